@@ -1,0 +1,39 @@
+#include "app/batch.h"
+
+#include "app/verovave.h"
+#include "flash/flashsub.h"
+#include "image/update.h"
+
+namespace vv {
+namespace {
+
+constexpr const char* kResultLines[] = {
+    "Pass!\n\n",
+    "Fail: User break!\n",
+    "Fail: Error opening file!\n",
+    "Fail: Invalid file!\n",
+    "Fail: Disk error!\n",
+    "Fail: Lowlevel hardware error!\n",
+    "Fail: Invalid disk!\n",
+};
+
+}  // namespace
+
+char batch_driver(Run& run) {
+    for (int16_t devindex = 0; devindex < run.DeviceCount; ++devindex) {
+        if (run.Verbose_Mode != 0)
+            run.con.cprintf("Updating card %d of %d..", devindex + 1, run.DeviceCount);
+        flash_setup(run, static_cast<uint16_t>(run.DeviceID), static_cast<uint16_t>(devindex));
+        const uint8_t result = UPDATE(run);
+        if (run.Verbose_Mode != 0 && result <= RES_INVALID_DISK)
+            run.con.printf("%s", kResultLines[result]);
+        if (result != RES_PASS) {
+            main_end(run);
+            return static_cast<char>(result + 1);
+        }
+    }
+    main_end(run);
+    return 0;
+}
+
+}  // namespace vv

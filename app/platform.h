@@ -1,0 +1,83 @@
+// The one seam between the core and the machine it runs on. It offers what
+// a real-mode DOS program on a PCI PC has, in those terms, and nothing more:
+// the core never learns which machine it is on.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace vv {
+
+struct Screen;
+
+// Which keyboard call is waiting; the emulator's screen log names it.
+enum class KeyWait : uint8_t { bios_keybrd, getche };
+
+// Result of one INT 13h call: AH status byte and the carry flag.
+struct DiskStatus {
+    uint8_t status;
+    bool carry;
+};
+
+enum class FileMode : uint8_t { read, write };
+
+class Platform {
+public:
+    // PCI BIOS (INT 1Ah). Results are the BIOS status word: 0 on success,
+    // otherwise the PCI BIOS return code in the high byte.
+    virtual uint16_t pci_find(uint16_t device, uint16_t vendor, uint16_t index,
+                              uint16_t* location) = 0;
+    virtual uint16_t pci_read16(uint16_t location, uint16_t reg, uint16_t* value) = 0;
+    virtual uint16_t pci_write16(uint16_t location, uint16_t reg, uint16_t value) = 0;
+
+    // I/O ports. Port 0xEB, the delay port, is an ordinary port here.
+    virtual void out8(uint16_t port, uint8_t value) = 0;
+    virtual void out32(uint16_t port, uint32_t value) = 0;
+
+    // Physical memory above 1 MB. Addresses nothing decodes read as all ones.
+    virtual void unreal_start() = 0;
+    virtual void unreal_close() = 0;
+    virtual uint8_t rd8(uint32_t address) = 0;
+    virtual uint16_t rd16(uint32_t address) = 0;
+
+    // INT 13h functions 02h (read) and 03h (write), one sector of 512 bytes.
+    virtual DiskStatus disk_read(uint8_t drive, uint8_t cylinder, uint8_t head,
+                                 uint8_t sector, uint8_t* buffer) = 0;
+    virtual DiskStatus disk_write(uint8_t drive, uint8_t cylinder, uint8_t head,
+                                  uint8_t sector, const uint8_t* buffer) = 0;
+
+    // DOS files by their DOS-style names. Handles are small non-negative
+    // numbers; -1 is failure.
+    virtual uint8_t dos_getdrive() = 0;  // 1 = A:, 2 = B:, 3 = C:, ...
+    virtual int file_open(const char* name, FileMode mode) = 0;
+    virtual size_t file_read(int handle, void* buffer, size_t size) = 0;
+    virtual size_t file_write(int handle, const void* buffer, size_t size) = 0;
+    virtual bool file_rewind(int handle) = 0;
+    virtual bool file_close(int handle) = 0;  // false: data may not be on disk
+    virtual bool file_size(int handle, uint32_t* size) = 0;
+    virtual bool file_delete(const char* name) = 0;
+    // Replaces `to` with `from` (DOS rename after delete): backups land whole.
+    virtual bool file_rename(const char* from, const char* to) = 0;
+
+    // The DOS heap. nullptr when the memory is not there.
+    virtual void* heap_alloc(size_t size) = 0;
+    virtual void heap_free(void* block) = 0;
+
+    // Keyboard: blocks for one key and returns its BIOS key word
+    // (scan code * 256 + character code). The screen is what the user sees
+    // while the program waits.
+    virtual uint16_t read_key(const Screen& screen, KeyWait kind) = 0;
+    // The cell screen changed; show it (called only after the program has
+    // cleared the screen once: before that, output is a plain stream).
+    virtual void present(const Screen& screen) = 0;
+    // Standard output: code page 437 bytes, line ends as CR LF.
+    virtual void write_stdout(const char* bytes, size_t size) = 0;
+
+    // While a chip is erased, programmed or read back, the platform holds
+    // back whatever would end the program (signals on Linux).
+    virtual void flash_busy(bool busy) = 0;
+
+protected:
+    ~Platform() = default;
+};
+
+}  // namespace vv

@@ -1,0 +1,49 @@
+#include "discovery/romnum.h"
+
+#include "discovery/texts.h"
+#include "flash/drivers.h"
+#include "flash/flashsub.h"
+#include "ui/window.h"
+
+namespace vv {
+namespace {
+
+// The order is fixed: the first family that answers wins.
+char try_families(Run& run) {
+    if (check_win29c(run) == 0) return ROM_WIN29C;
+    if (check_mx29f(run) == 0) return ROM_MX29F;
+    if (check_at49f(run) == 0) return ROM_AT49F;
+    return ROM_UNKNOWN;
+}
+
+void show_unknown(Run& run) {
+    Console& con = run.con;
+    con.setbkcolor(colour::cyan);
+    con.clearscreen(0);
+    WINDOW_L(con, 8, 23, 16, 52, 14, 1, 0);
+    for (int k = 0; k < 7; ++k) {
+        con.settextposition(2 + k, 1);
+        con.cprintf("%s", text::unknown_chip[k]);
+    }
+    wait_esc(con);
+    reset_screen(con);
+}
+
+}  // namespace
+
+char identify_chip(Run& run) {
+    flash_enable_flash_memory_access(run);
+    const char id = try_families(run);
+    flash_disable_flash_memory_access(run);
+    return id;
+}
+
+char DEF_ROMNUM(Run& run) {
+    flash_enable_flash_memory_access(run);
+    const int16_t id = try_families(run);
+    if (id == ROM_UNKNOWN) show_unknown(run);
+    flash_disable_flash_memory_access(run);
+    return static_cast<char>(id & 0xFF);
+}
+
+}  // namespace vv

@@ -1,0 +1,45 @@
+// The three flash chip families as data: unlock addresses, identification
+// and the waits, in delay units, that their drivers keep.
+#pragma once
+#include <cstdint>
+
+namespace vv {
+
+struct ChipFamily {
+    const char* name;
+    uint16_t A1;          // first unlock address
+    uint16_t A2;          // second unlock address
+    uint8_t maker;        // identification, offset 0
+    uint8_t device;       // identification, offset 1
+    bool long_id_entry;   // AA 55 80 AA 55 60 instead of AA 55 90
+    uint16_t id_wait;     // after the identification entry
+    bool id_exit;         // AA 55 F0 and a wait of 10 after reading the ID
+    uint32_t final_wait;  // after byte programming (W29C pages: per page)
+};
+
+// Command bytes of the JEDEC sequences.
+namespace cmd {
+constexpr uint8_t unlock1 = 0xAA;
+constexpr uint8_t unlock2 = 0x55;
+constexpr uint8_t setup = 0x80;      // erase / long identification set-up
+constexpr uint8_t id_long = 0x60;    // W29C six-cycle identification
+constexpr uint8_t id_entry = 0x90;
+constexpr uint8_t id_exit = 0xF0;    // also the reset of the read sequence
+constexpr uint8_t chip_erase = 0x10;
+constexpr uint8_t program = 0xA0;
+}  // namespace cmd
+
+constexpr ChipFamily kWin29c{"W29C", 0x5555, 0x2AAA, 0xDA, 0xC1, true, 10, true, 10000};
+constexpr ChipFamily kMx29f{"MX29F", 0x555, 0x2AA, 0xC2, 0x18, false, 2, false, 5000};
+constexpr ChipFamily kAt49f{"AT49F", 0x5555, 0x2AAA, 0x1F, 0x04, false, 10, true, 50000};
+
+constexpr uint32_t kEraseWait = 50000;
+constexpr uint16_t kIdExitWait = 10;
+constexpr uint16_t kMxReadWait = 10;
+constexpr uint32_t kPageSize = 128;
+
+// Completion polls (pairs of reads) before a program is given up as stuck:
+// far past a 10 s chip erase still running when the first byte is sent.
+constexpr uint32_t kTogglePairsMax = 64u * 1024u * 1024u;
+
+}  // namespace vv

@@ -1,0 +1,130 @@
+#include "flash/drivers.h"
+
+#include "flash/chips.h"
+#include "flash/flashsub.h"
+
+namespace vv {
+namespace {
+
+void prefix(Run& run, const ChipFamily& f, uint8_t command) {
+    command_cycle(run, f.A1, cmd::unlock1);
+    command_cycle(run, f.A2, cmd::unlock2);
+    command_cycle(run, f.A1, command);
+}
+
+uint16_t check(Run& run, const ChipFamily& f) {
+    if (f.long_id_entry) prefix(run, f, cmd::setup);
+    prefix(run, f, f.long_id_entry ? cmd::id_long : cmd::id_entry);
+    delay_units(run, f.id_wait);
+    const uint8_t maker = run.pf.rd8(run.fs.flash_memory + 0);
+    const uint8_t device = run.pf.rd8(run.fs.flash_memory + 1);
+    if (f.id_exit) {
+        prefix(run, f, cmd::id_exit);
+        delay_units(run, kIdExitWait);
+    }
+    const uint16_t id = static_cast<uint16_t>(device << 8 | maker);
+    return id == static_cast<uint16_t>(f.device << 8 | f.maker) ? 0 : 1;
+}
+
+void read_words(Run& run, uint32_t off, uint16_t bsize, uint8_t* buff) {
+    uint32_t address = run.fs.flash_memory + off;
+    for (uint32_t k = 0; k < static_cast<uint32_t>(bsize) * 512; ++k, address += 2) {
+        const uint16_t word = run.pf.rd16(address);
+        *buff++ = static_cast<uint8_t>(word & 0xFF);
+        *buff++ = static_cast<uint8_t>(word >> 8);
+    }
+}
+
+void erase(Run& run, const ChipFamily& f) {
+    prefix(run, f, cmd::setup);
+    prefix(run, f, cmd::chip_erase);
+    delay_units(run, kEraseWait);
+}
+
+// Toggle bit: two reads in a row agree once the chip has finished.
+uint8_t toggle(Run& run, uint32_t offset) {
+    const uint32_t address = run.fs.flash_memory + offset;
+    for (uint32_t pairs = 0; pairs < kTogglePairsMax; ++pairs) {
+        const uint8_t first = run.pf.rd8(address);
+        const uint8_t second = run.pf.rd8(address);
+        if (first == second) return 0;
+    }
+    return 1;
+}
+
+uint8_t program_byte(Run& run, const ChipFamily& f, uint32_t off, uint16_t bsize,
+                     const uint8_t* buff) {
+    uint32_t offset = off;
+    uint8_t result = 0;
+    for (uint32_t k = 0; k < static_cast<uint32_t>(bsize) * 1024; ++k, ++offset) {
+        prefix(run, f, cmd::program);
+        data_cycle(run, offset, buff[k]);
+        if (toggle(run, offset) != 0) {
+            result = 1;
+            break;
+        }
+    }
+    if (result == 0) delay_units(run, f.final_wait);
+    return result;
+}
+
+}  // namespace
+
+uint16_t check_win29c(Run& run) { return check(run, kWin29c); }
+uint16_t check_mx29f(Run& run) { return check(run, kMx29f); }
+uint16_t check_at49f(Run& run) { return check(run, kAt49f); }
+
+void read_win29c(Run& run, uint32_t off, uint16_t bsize, uint8_t* buff) {
+    read_words(run, off, bsize, buff);
+}
+
+void read_at49f(Run& run, uint32_t off, uint16_t bsize, uint8_t* buff) {
+    read_words(run, off, bsize, buff);
+}
+
+void read_mx29f(Run& run, uint32_t off, uint16_t bsize, uint8_t* buff) {
+    // The chip may still be in identification mode after check_mx29f.
+    prefix(run, kMx29f, cmd::id_exit);
+    uint32_t address = run.fs.flash_memory + off;
+    for (uint32_t k = 0; k < static_cast<uint32_t>(bsize) * 1024; ++k) {
+        *buff++ = run.pf.rd8(address++);
+        delay_units(run, kMxReadWait);
+    }
+}
+
+void erase_win29c(Run& run) { erase(run, kWin29c); }
+void erase_mx29f(Run& run) { erase(run, kMx29f); }
+void erase_at49f(Run& run) { erase(run, kAt49f); }
+
+uint8_t write_win29c(Run& run, uint32_t off, uint16_t bsize, const uint8_t* buff) {
+    uint32_t offset = off;
+    uint8_t result = 0;
+    for (uint32_t page = 0; page < static_cast<uint32_t>(bsize) * 8 && result == 0; ++page) {
+        prefix(run, kWin29c, cmd::program);
+        for (uint32_t k = 0; k < kPageSize; ++k, ++offset) data_cycle(run, offset, *buff++);
+        delay_units(run, kWin29c.final_wait);
+        // A page sent while the last one still programs would be lost.
+        result = toggle(run, offset - 1);
+    }
+    return result;
+}
+
+uint8_t write_mx29f(Run& run, uint32_t off, uint16_t bsize, const uint8_t* buff) {
+    return program_byte(run, kMx29f, off, bsize, buff);
+}
+
+uint8_t write_at49f(Run& run, uint32_t off, uint16_t bsize, const uint8_t* buff) {
+    return program_byte(run, kAt49f, off, bsize, buff);
+}
+
+const ChipDriver* driver_for(char rom_number) {
+    static constexpr ChipDriver drivers[] = {
+        {check_win29c, read_win29c, erase_win29c, write_win29c},
+        {check_mx29f, read_mx29f, erase_mx29f, write_mx29f},
+        {check_at49f, read_at49f, erase_at49f, write_at49f},
+    };
+    if (rom_number < ROM_WIN29C || rom_number > ROM_AT49F) return nullptr;
+    return &drivers[rom_number - ROM_WIN29C];
+}
+
+}  // namespace vv

@@ -1,0 +1,33 @@
+// Controller setup and the flash ports: binds the program to one card.
+#pragma once
+#include <cstdint>
+
+#include "app/state.h"
+
+namespace vv {
+
+constexpr uint16_t kVendorId = 0x1C7E;
+constexpr uint16_t kDelayPort = 0xEB;
+
+// Configuration registers (word offsets) of the card.
+namespace cfg {
+constexpr uint16_t io_base = 0x20;       // BAR4, I/O
+constexpr uint16_t window_lo = 0x24;     // BAR5, memory window
+constexpr uint16_t window_hi = 0x26;
+constexpr uint16_t rom_base_lo = 0x30;   // expansion ROM base
+constexpr uint16_t rom_base_hi = 0x32;
+}  // namespace cfg
+
+// 0 when the card was found and set up, else the failing BIOS status word.
+uint16_t flash_setup(Run& run, uint16_t DeviceID, uint16_t INDEX);
+uint16_t flash_enable_flash_memory_access(Run& run);
+uint16_t flash_disable_flash_memory_access(Run& run);
+
+// N byte writes to the delay port.
+void delay_units(Run& run, uint32_t units);
+
+// One flash bus cycle each, in the command port format.
+void command_cycle(Run& run, uint16_t address, uint8_t data);
+void data_cycle(Run& run, uint32_t offset, uint8_t data);
+
+}  // namespace vv

@@ -1,0 +1,67 @@
+#include "host/dosfiles.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vv::host {
+
+DosFiles::~DosFiles() {
+    for (std::FILE* f : files_)
+        if (f != nullptr) std::fclose(f);
+}
+
+std::FILE* DosFiles::get(int handle) const {
+    if (handle < 0 || static_cast<size_t>(handle) >= files_.size()) return nullptr;
+    return files_[static_cast<size_t>(handle)];
+}
+
+int DosFiles::open(const std::string& path, FileMode mode) {
+    if (path.empty()) return -1;
+    struct stat st {};
+    // DOS opens files, not directories.
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return -1;
+    std::FILE* f = std::fopen(path.c_str(), mode == FileMode::read ? "rb" : "wb");
+    if (f == nullptr) return -1;
+    for (size_t k = 0; k < files_.size(); ++k) {
+        if (files_[k] == nullptr) {
+            files_[k] = f;
+            return static_cast<int>(k);
+        }
+    }
+    files_.push_back(f);
+    return static_cast<int>(files_.size() - 1);
+}
+
+size_t DosFiles::read(int handle, void* buffer, size_t size) {
+    std::FILE* f = get(handle);
+    return f == nullptr ? 0 : std::fread(buffer, 1, size, f);
+}
+
+size_t DosFiles::write(int handle, const void* buffer, size_t size) {
+    std::FILE* f = get(handle);
+    return f == nullptr ? 0 : std::fwrite(buffer, 1, size, f);
+}
+
+bool DosFiles::rewind(int handle) {
+    std::FILE* f = get(handle);
+    return f != nullptr && std::fseek(f, 0, SEEK_SET) == 0;
+}
+
+bool DosFiles::close(int handle) {
+    std::FILE* f = get(handle);
+    if (f == nullptr) return false;
+    files_[static_cast<size_t>(handle)] = nullptr;
+    bool ok = std::fflush(f) == 0 && ::fsync(fileno(f)) == 0;
+    if (std::fclose(f) != 0) ok = false;
+    return ok;
+}
+
+bool DosFiles::size(int handle, uint32_t* size) {
+    std::FILE* f = get(handle);
+    struct stat st {};
+    if (f == nullptr || ::fstat(fileno(f), &st) != 0) return false;
+    *size = st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
+    return true;
+}
+
+}  // namespace vv::host

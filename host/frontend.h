@@ -1,0 +1,21 @@
+// What a host shows and reads for the program: keys, the cell screen and
+// standard output. The headless key-script runner and the terminal are two.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "app/platform.h"
+#include "ui/screen.h"
+
+namespace vv::host {
+
+class Frontend {
+public:
+    virtual ~Frontend() = default;
+    virtual uint16_t read_key(const Screen& screen, KeyWait kind) = 0;
+    virtual void present(const Screen& screen) = 0;
+    virtual void write_stdout(const char* bytes, size_t size) = 0;
+    virtual void flash_busy(bool busy) = 0;
+};
+
+}  // namespace vv::host

@@ -1,0 +1,112 @@
+#include "sim/keyscript.h"
+
+#include <cstdlib>
+
+namespace vv::sim {
+namespace {
+
+struct Named {
+    const char* name;
+    uint16_t word;
+};
+
+constexpr Named kNamedKeys[] = {
+    {"Enter", 0x1C0D}, {"Esc", 0x011B},   {"Bksp", 0x0E08},  {"Tab", 0x0F09},
+    {"Up", 0x4800},    {"Down", 0x5000},  {"Left", 0x4B00},  {"Right", 0x4D00},
+    {"Home", 0x4700},  {"End", 0x4F00},   {"Ins", 0x5200},   {"Del", 0x5300},
+    {"PgUp", 0x4900},  {"PgDn", 0x5100},  {"F1", 0x3B00},    {"F2", 0x3C00},
+    {"F3", 0x3D00},    {"F4", 0x3E00},    {"F5", 0x3F00},    {"F6", 0x4000},
+    {"F7", 0x4100},    {"F8", 0x4200},    {"F9", 0x4300},    {"F10", 0x4400},
+    {"Ctrl-H", 0x2308}, {"lt", 0x333C},
+};
+
+// US keyboard: each key's unshifted and shifted character, by scan code.
+constexpr const char* kRowsUnshifted[] = {
+    "1234567890-=",   // 0x02
+    "qwertyuiop[]",   // 0x10
+    "asdfghjkl;'`",   // 0x1E
+    "\\zxcvbnm,./",   // 0x2B
+};
+constexpr const char* kRowsShifted[] = {
+    "!@#$%^&*()_+",
+    "QWERTYUIOP{}",
+    "ASDFGHJKL:\"~",
+    "|ZXCVBNM<>?",
+};
+constexpr uint8_t kRowScan[] = {0x02, 0x10, 0x1E, 0x2B};
+
+}  // namespace
+
+uint16_t key_word_for_char(char c) {
+    if (c == ' ') return 0x3920;
+    for (int r = 0; r < 4; ++r) {
+        for (int k = 0; kRowsUnshifted[r][k] != '\0'; ++k) {
+            if (kRowsUnshifted[r][k] == c || kRowsShifted[r][k] == c)
+                return static_cast<uint16_t>((kRowScan[r] + k) << 8 |
+                                             static_cast<uint8_t>(c));
+        }
+    }
+    return 0;
+}
+
+std::optional<std::vector<ScriptItem>> parse_key_script(const std::string& script,
+                                                        std::string* error) {
+    std::vector<ScriptItem> items;
+    for (size_t k = 0; k < script.size(); ++k) {
+        const char c = script[k];
+        if (c == '\n' || c == '\r') continue;  // scripts may be split over lines
+        if (c != '<') {
+            const uint16_t word = key_word_for_char(c);
+            if (word == 0) {
+                *error = "key script: no key for character code " +
+                         std::to_string(static_cast<unsigned char>(c));
+                return std::nullopt;
+            }
+            items.push_back({true, word, {}});
+            continue;
+        }
+        const size_t end = script.find('>', k);
+        if (end == std::string::npos) {
+            *error = "key script: '<' without '>' (write <lt> for a literal '<')";
+            return std::nullopt;
+        }
+        const std::string name = script.substr(k + 1, end - k - 1);
+        k = end;
+        bool found = false;
+        for (const Named& n : kNamedKeys) {
+            if (name == n.name) {
+                items.push_back({true, n.word, {}});
+                found = true;
+                break;
+            }
+        }
+        if (found) continue;
+        // <disk A ready>, <disk B error 0x10>, ...
+        if (name.size() >= 8 && name.compare(0, 5, "disk ") == 0 &&
+            (name[5] == 'A' || name[5] == 'B') && name[6] == ' ') {
+            DiskEvent ev{name[5], name.substr(7), 0};
+            if (ev.state.compare(0, 6, "error ") == 0) {
+                const std::string num = ev.state.substr(6);
+                char* endp = nullptr;
+                const unsigned long v = std::strtoul(num.c_str(), &endp, 0);
+                if (num.empty() || *endp != '\0' || v > 0xFF) {
+                    *error = "key script: bad status in <" + name + ">";
+                    return std::nullopt;
+                }
+                ev.state = "error";
+                ev.error = static_cast<uint8_t>(v);
+            } else if (ev.state != "ready" && ev.state != "none" &&
+                       ev.state != "write-protected" && ev.state != "changed") {
+                *error = "key script: unknown disk state in <" + name + ">";
+                return std::nullopt;
+            }
+            items.push_back({false, 0, ev});
+            continue;
+        }
+        *error = "key script: unknown key <" + name + ">";
+        return std::nullopt;
+    }
+    return items;
+}
+
+}  // namespace vv::sim

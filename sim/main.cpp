@@ -1,0 +1,177 @@
+// verovave-sim: the program on an emulated PC.
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/verovave.h"
+#include "sim/headless.h"
+#include "sim/machine.h"
+#include "sim/screendump.h"
+#include "sim/sim_platform.h"
+#include "term/terminal.h"
+
+namespace {
+
+constexpr int kExitHarness = 98;
+constexpr int kExitKeysOut = 99;
+constexpr int kExitPowerCut = 97;
+
+struct Options {
+    std::string machine;
+    bool headless = false;
+    std::string keys;
+    std::string screen;
+    std::string screen_log;
+    std::string trace;
+    bool stats = false;
+    std::vector<std::string> program_args;
+};
+
+const char* const kUsage =
+    "usage: verovave-sim [--machine FILE] [--keys SCRIPT] [--screen FILE]\n"
+    "                    [--screen-log FILE] [--trace FILE] [--stats] [--] [PROGRAM ARGS...]\n"
+    "       SCRIPT is the key script itself; @PATH reads it from a file.\n";
+
+bool parse_options(int argc, char** argv, Options* o, std::string* error) {
+    int k = 1;
+    for (; k < argc; ++k) {
+        const std::string a = argv[k];
+        if (a == "--") {
+            ++k;
+            break;
+        }
+        if (a.compare(0, 2, "--") != 0) break;
+        auto value = [&](std::string* out) {
+            if (k + 1 >= argc) {
+                *error = "option " + a + " needs a value";
+                return false;
+            }
+            *out = argv[++k];
+            return true;
+        };
+        if (a == "--machine") {
+            if (!value(&o->machine)) return false;
+        } else if (a == "--keys") {
+            if (!value(&o->keys)) return false;
+            o->headless = true;
+        } else if (a == "--screen") {
+            if (!value(&o->screen)) return false;
+        } else if (a == "--screen-log") {
+            if (!value(&o->screen_log)) return false;
+        } else if (a == "--trace") {
+            if (!value(&o->trace)) return false;
+        } else if (a == "--stats") {
+            o->stats = true;
+        } else {
+            *error = "unknown option " + a;
+            return false;
+        }
+    }
+    for (; k < argc; ++k) o->program_args.emplace_back(argv[k]);
+    return true;
+}
+
+bool read_script(const std::string& keys, std::string* script, std::string* error) {
+    if (keys.empty() || keys[0] != '@') {
+        *script = keys;
+        return true;
+    }
+    std::ifstream in(keys.substr(1), std::ios::binary);
+    if (!in) {
+        *error = "cannot read key script " + keys.substr(1);
+        return false;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    *script = ss.str();
+    return true;
+}
+
+std::FILE* open_output(const std::string& path, std::string* error) {
+    if (path.empty()) return nullptr;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) *error = "cannot write " + path;
+    return f;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options opt;
+    std::string error;
+    if (!parse_options(argc, argv, &opt, &error)) {
+        std::cerr << "verovave-sim: " << error << "\n" << kUsage;
+        return kExitHarness;
+    }
+
+    std::unique_ptr<vv::sim::Machine> machine;
+    std::vector<vv::sim::ScriptItem> script;
+    std::FILE* screen_log = nullptr;
+    std::FILE* trace = nullptr;
+    try {
+        machine = opt.machine.empty() ? vv::sim::Machine::load_default()
+                                      : vv::sim::Machine::load(opt.machine);
+        if (opt.headless) {
+            std::string text;
+            if (!read_script(opt.keys, &text, &error)) throw vv::sim::MachineError(error);
+            auto parsed = vv::sim::parse_key_script(text, &error);
+            if (!parsed) throw vv::sim::MachineError(error);
+            script = std::move(*parsed);
+        }
+        if (!opt.screen_log.empty() && !(screen_log = open_output(opt.screen_log, &error)))
+            throw vv::sim::MachineError(error);
+        if (!opt.trace.empty() && !(trace = open_output(opt.trace, &error)))
+            throw vv::sim::MachineError(error);
+    } catch (const vv::sim::MachineError& e) {
+        std::cerr << "verovave-sim: " << e.what() << "\n";
+        return kExitHarness;
+    }
+    machine->set_trace(trace);
+
+    std::unique_ptr<vv::host::Frontend> frontend;
+    vv::sim::Headless* headless = nullptr;
+    if (opt.headless) {
+        auto h = std::make_unique<vv::sim::Headless>(*machine, std::move(script), screen_log);
+        headless = h.get();
+        frontend = std::move(h);
+    } else {
+        frontend = vv::term::open_terminal();
+    }
+
+    std::vector<const char*> args;
+    args.push_back("VEROVAVE");
+    for (const std::string& a : opt.program_args) args.push_back(a.c_str());
+
+    vv::sim::SimPlatform platform(*machine, *frontend);
+    auto run = std::make_unique<vv::Run>(platform);
+    int code;
+    try {
+        code = static_cast<unsigned char>(
+            vv::VEROVAVE_main(*run, static_cast<int16_t>(args.size()), args.data()));
+    } catch (const vv::sim::KeysExhausted&) {
+        code = kExitKeysOut;
+    } catch (const vv::sim::PowerCut&) {
+        code = kExitPowerCut;
+    }
+    frontend.reset();
+
+    machine->save_flash();
+    if (!opt.screen.empty()) {
+        std::FILE* f = std::fopen(opt.screen.c_str(), "wb");
+        if (f != nullptr) {
+            const int n = headless != nullptr ? headless->key_waits() + 1 : 1;
+            const std::string dump = vv::sim::screen_dump(run->con.screen(), n, "final");
+            std::fwrite(dump.data(), 1, dump.size(), f);
+            std::fclose(f);
+        }
+    }
+    if (opt.stats) std::cerr << machine->stats_json() << "\n";
+    if (screen_log != nullptr) std::fclose(screen_log);
+    if (trace != nullptr) std::fclose(trace);
+    return code;
+}

@@ -1,0 +1,28 @@
+#include "sim/sim_platform.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace vv::sim {
+
+int SimPlatform::file_open(const char* name, FileMode mode) {
+    std::string path;
+    if (!machine_.resolve(name, &path)) return -1;
+    return files_.open(path, mode);
+}
+
+bool SimPlatform::file_delete(const char* name) {
+    std::string path;
+    return machine_.resolve(name, &path) && std::remove(path.c_str()) == 0;
+}
+
+bool SimPlatform::file_rename(const char* from, const char* to) {
+    std::string a, b;
+    return machine_.resolve(from, &a) && machine_.resolve(to, &b) &&
+           std::rename(a.c_str(), b.c_str()) == 0;
+}
+
+void* SimPlatform::heap_alloc(size_t size) { return std::malloc(size); }
+void SimPlatform::heap_free(void* block) { std::free(block); }
+
+}  // namespace vv::sim
