@@ -157,6 +157,9 @@ int main(int argc, char** argv) {
         code = kExitKeysOut;
     } catch (const vv::sim::PowerCut&) {
         code = kExitPowerCut;
+    } catch (const vv::host::Interrupted& sig) {
+        vv::main_end(*run);
+        code = 128 + sig.signal;
     }
     frontend.reset();
 
