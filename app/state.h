@@ -58,6 +58,9 @@ struct Run {
     char Update_Name[kNameSize] = {};
     char Save_Name[kNameSize] = {};
     char ROM_NUMBER = ROM_UNKNOWN;
+    // The card the menu works on, for the main screen's notice lines.
+    int16_t Card_Index = 0;  // 0-based PCI index among DeviceID's cards
+    int16_t Card_Total = 0;
     int16_t bios_size = 0;
 };
 

@@ -43,6 +43,7 @@ uint8_t select_card(Run& run, int16_t NUM) {
         }
         const int c = ret & 0xFF;
         if (c >= 0x31 && c <= 0x30 + NUM) {
+            run.Card_Index = static_cast<int16_t>(c - 0x31);
             flash_setup(run, static_cast<uint16_t>(run.DeviceID), static_cast<uint16_t>(c - 0x31));
             return 0;
         }
@@ -79,6 +80,8 @@ uint8_t CARDEXIST(Run& run) {
     }
 
     if (NUM == 0) return show_no_card(run);
+    run.Card_Total = NUM;
+    run.Card_Index = 0;
     if (NUM == 1) {
         flash_setup(run, static_cast<uint16_t>(run.DeviceID), 0);
         return 0;

@@ -1,0 +1,24 @@
+// The ROM image file: a raw option ROM in 16 KB blocks.
+#pragma once
+#include <cstdint>
+
+#include "app/state.h"
+
+namespace vv {
+
+constexpr uint32_t kBlockSize = 16384;
+constexpr uint16_t kBlockKB = 16;
+constexpr uint32_t kHeaderSize = 1024;
+constexpr uint32_t kMaxBlocks = 8;  // the 128 KB chip
+constexpr uint8_t kSignature0 = 0x55;
+constexpr uint8_t kSignature1 = 0xAA;
+
+// Validates the open image `fin` of S bytes and rewinds it. RES_PASS with
+// *num whole blocks, or RES_INVALID_FILE. `block` is the caller's 16 KB.
+uint8_t CHECK_IMAGE(Run& run, int fin, uint32_t S, uint8_t* block, uint32_t* num);
+
+// Blocks a backup saves for a ROM whose length byte (byte 2) is b2: every
+// started 16 KB block, at least one, at most the chip.
+uint8_t backup_block_count(uint8_t b2);
+
+}  // namespace vv
