@@ -1,0 +1,140 @@
+// Start-up: the argument scan, the help, and main_end on every way out.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/args.h"
+#include "app/verovave.h"
+#include "support/fake_platform.h"
+
+namespace vv {
+namespace {
+
+struct ArgCase {
+    std::vector<const char*> args;
+    bool help;
+    uint8_t param_mode;
+    uint8_t verbose;
+    std::string name;
+};
+
+class ArgScan : public ::testing::TestWithParam<ArgCase> {};
+
+TEST_P(ArgScan, Scan) {
+    const ArgCase& c = GetParam();
+    test::FakePlatform pf;
+    vv::Run run(pf);
+    std::vector<const char*> argv{"VEROVAVE"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    EXPECT_EQ(scan_arguments(run, static_cast<int16_t>(argv.size()), argv.data()), c.help);
+    EXPECT_EQ(run.Param_Mode, c.param_mode);
+    EXPECT_EQ(run.Verbose_Mode, c.verbose);
+    EXPECT_EQ(std::string(run.Param_Name), c.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ArgScan,
+    ::testing::Values(
+        ArgCase{{}, false, 0, 0, ""},
+        ArgCase{{"/v"}, false, 0, 0xFF, ""},
+        ArgCase{{"/F", "a.bin", "/V"}, false, 0, 0, ""},
+        ArgCase{{"-f", "a.bin"}, false, 0, 0, ""},
+        ArgCase{{"/f", "a.bin"}, false, 0xFF, 0, "a.bin"},
+        ArgCase{{"/f"}, false, 0xFF, 0, ""},
+        // The copied argument is examined as a switch in its turn.
+        ArgCase{{"/f", "/v"}, false, 0xFF, 0xFF, "/v"},
+        ArgCase{{"/f", "a.bin", "/f", "b.bin"}, false, 0xFF, 0, "b.bin"},
+        ArgCase{{"/f", "a.bin", "/?"}, true, 0xFF, 0, "a.bin"},
+        ArgCase{{"/?", "/f", "a.bin"}, true, 0, 0, ""},
+        ArgCase{{"/f", "/?"}, true, 0xFF, 0, "/?"},
+        ArgCase{{"/fa.bin"}, false, 0, 0, ""}));
+
+TEST(ArgScanName, LongestNameThatFitsIsKept) {
+    test::FakePlatform pf;
+    vv::Run run(pf);
+    const std::string n39(39, 'n');
+    const char* argv[] = {"VEROVAVE", "/f", n39.c_str()};
+    scan_arguments(run, 3, argv);
+    EXPECT_EQ(std::string(run.Param_Name), n39);
+    EXPECT_EQ(run.Param_Name_Overlong, nullptr);
+}
+
+TEST(ArgScanName, LongerNameIsKeptAsideNeverCut) {
+    test::FakePlatform pf;
+    vv::Run run(pf);
+    const std::string n40(40, 'n');
+    const char* argv[] = {"VEROVAVE", "/f", n40.c_str()};
+    scan_arguments(run, 3, argv);
+    EXPECT_EQ(std::string(run.Param_Name), "");
+    ASSERT_NE(run.Param_Name_Overlong, nullptr);
+    EXPECT_EQ(std::string(run.Param_Name_Overlong), n40);
+}
+
+TEST(Help, ThreeLinesFromColumnOne) {
+    test::FakePlatform pf;
+    vv::Run run(pf);
+    const char* argv[] = {"VEROVAVE", "/?"};
+    EXPECT_EQ(VEROVAVE_main(run, 2, argv), 0);
+    EXPECT_EQ(pf.out,
+              "Syntax: VEROVAVE /? - help\r\n"
+              "                 /v - Verbose mode, count/fail/pass messages\r\n\r\n"
+              "                 /f x:\\filename.bin - Flash bin image to BIOS\r\n");
+    const Screen& s = run.con.screen();
+    EXPECT_EQ(test::row_text(s, 1, 1, 26), "Syntax: VEROVAVE /? - help");
+    EXPECT_EQ(test::row_text(s, 2, 18, 19), "/v");
+    EXPECT_EQ(test::row_text(s, 4, 18, 19), "/f");
+    EXPECT_EQ(test::row_text(s, 1, 18, 19), "/?");
+    EXPECT_EQ(pf.finds, 0);  // no card is looked for
+}
+
+// Every way out closes the window exactly once.
+struct ExitCase {
+    const char* name;
+    std::vector<const char*> args;
+    int cards;         // W29C-answering cards (0: none)
+    bool known_chip;
+    std::vector<uint16_t> keys;
+    int exit_code;
+};
+
+class ExitPaths : public ::testing::TestWithParam<ExitCase> {};
+
+TEST_P(ExitPaths, MainEndOnce) {
+    const ExitCase& c = GetParam();
+    test::FakePlatform pf;
+    for (int k = 0; k < c.cards; ++k) {
+        test::FakeCard card;
+        card.regs[0x20] = 0xD001;
+        card.regs[0x24] = 0;
+        card.regs[0x26] = 0xFEB0;
+        pf.cards.push_back(card);
+    }
+    if (c.known_chip) {
+        pf.memory[0xFEB00000] = 0xDA;
+        pf.memory[0xFEB00001] = 0xC1;
+    }
+    pf.keys.assign(c.keys.begin(), c.keys.end());
+    vv::Run run(pf);
+    std::vector<const char*> argv{"VEROVAVE"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    EXPECT_EQ(VEROVAVE_main(run, static_cast<int16_t>(argv.size()), argv.data()), c.exit_code);
+    EXPECT_EQ(pf.unreal_starts, 1);
+    EXPECT_EQ(pf.unreal_closes, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ExitPaths,
+    ::testing::Values(
+        ExitCase{"help", {"/?"}, 1, true, {}, 0},
+        ExitCase{"batch_no_card", {"/f", "x.bin"}, 0, false, {}, 1},
+        ExitCase{"interactive_no_card", {}, 0, false, {0x011B}, 1},
+        ExitCase{"unknown_chip", {}, 1, false, {0x011B}, 1},
+        ExitCase{"batch_unknown_chip", {"/f", "x.bin"}, 1, false, {0x011B}, 1},
+        ExitCase{"batch_open_fail", {"/f", "x.bin"}, 1, true, {}, 3},
+        ExitCase{"menu_exit", {}, 1, true, {'3'}, 0},
+        ExitCase{"menu_select_error_then_exit", {}, 1, true, {0x011B, 0x1C0D, '3'}, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace vv

@@ -1,0 +1,201 @@
+// A recording fake of the seam for the core's unit tests: keys from a list,
+// PCI cards as register files, files in memory, every bus write counted.
+#pragma once
+#include <cstdint>
+#include <cstdlib>
+#include <deque>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/platform.h"
+#include "ui/screen.h"
+
+namespace vv::test {
+
+struct OutOfKeys {};
+
+struct FakeCard {
+    uint16_t device = 0x4B34;
+    uint32_t rom_mask = 0xFFFF0000;  // expansion ROM bits the card decodes
+    std::map<uint16_t, uint16_t> regs;
+    std::set<uint16_t> read_fails, write_fails;
+    bool hidden = false;
+};
+
+class FakePlatform : public Platform {
+public:
+    // PCI
+    std::vector<FakeCard> cards;
+    uint16_t pci_find(uint16_t device, uint16_t vendor, uint16_t index, uint16_t* loc) override {
+        ++finds;
+        uint16_t seen = 0;
+        for (size_t k = 0; k < cards.size(); ++k) {
+            if (vendor != 0x1C7E || cards[k].device != device) continue;
+            if (seen++ == index) {
+                if (cards[k].hidden) return 0x8600;
+                *loc = static_cast<uint16_t>(k << 3);
+                return 0;
+            }
+        }
+        return 0x8600;
+    }
+    FakeCard& card_at(uint16_t loc) { return cards.at(loc >> 3); }
+    uint16_t pci_read16(uint16_t loc, uint16_t reg, uint16_t* value) override {
+        FakeCard& c = card_at(loc);
+        if (c.read_fails.count(reg)) return 0x8700;
+        *value = c.regs[reg];
+        return 0;
+    }
+    uint16_t pci_write16(uint16_t loc, uint16_t reg, uint16_t value) override {
+        FakeCard& c = card_at(loc);
+        config_writes.push_back({loc, reg, value});
+        if (c.write_fails.count(reg)) return 0x8700;
+        if (reg == 0x30) value = static_cast<uint16_t>(value & ((c.rom_mask & 0xF800) | 1));
+        if (reg == 0x32) value = static_cast<uint16_t>(value & (c.rom_mask >> 16));
+        c.regs[reg] = value;
+        return 0;
+    }
+    struct ConfigWrite {
+        uint16_t loc, reg, value;
+    };
+    std::vector<ConfigWrite> config_writes;
+    int finds = 0;
+
+    // Ports and memory
+    std::vector<std::pair<uint16_t, uint8_t>> out8s;
+    std::vector<std::pair<uint16_t, uint32_t>> out32s;
+    std::map<uint32_t, uint8_t> memory;
+    void out8(uint16_t port, uint8_t v) override { out8s.push_back({port, v}); }
+    void out32(uint16_t port, uint32_t v) override { out32s.push_back({port, v}); }
+    int unreal_starts = 0, unreal_closes = 0;
+    void unreal_start() override { ++unreal_starts; }
+    void unreal_close() override { ++unreal_closes; }
+    uint8_t rd8(uint32_t a) override {
+        auto it = memory.find(a);
+        return it == memory.end() ? 0xFF : it->second;
+    }
+    uint16_t rd16(uint32_t a) override {
+        return static_cast<uint16_t>(rd8(a) | rd8(a + 1) << 8);
+    }
+
+    // Diskettes: statuses served in order, then `disk_default`.
+    std::deque<DiskStatus> disk_reads, disk_writes;
+    DiskStatus disk_default{0, false};
+    int disk_calls = 0;
+    DiskStatus disk_read(uint8_t, uint8_t, uint8_t, uint8_t, uint8_t*) override {
+        ++disk_calls;
+        if (disk_reads.empty()) return disk_default;
+        DiskStatus s = disk_reads.front();
+        disk_reads.pop_front();
+        return s;
+    }
+    DiskStatus disk_write(uint8_t, uint8_t, uint8_t, uint8_t, const uint8_t*) override {
+        ++disk_calls;
+        if (disk_writes.empty()) return disk_default;
+        DiskStatus s = disk_writes.front();
+        disk_writes.pop_front();
+        return s;
+    }
+
+    // Files, in memory.
+    uint8_t current_drive = 3;
+    std::map<std::string, std::vector<uint8_t>> files;
+    struct Open {
+        std::string name;
+        FileMode mode;
+        size_t pos;
+        bool open;
+    };
+    std::vector<Open> handles;
+    size_t write_limit = SIZE_MAX;  // bytes a file may grow to: a full disk
+    uint8_t dos_getdrive() override { return current_drive; }
+    int file_open(const char* name, FileMode mode) override {
+        if (mode == FileMode::read && !files.count(name)) return -1;
+        if (mode == FileMode::write) files[name].clear();
+        handles.push_back({name, mode, 0, true});
+        return static_cast<int>(handles.size() - 1);
+    }
+    size_t file_read(int h, void* buf, size_t n) override {
+        Open& o = handles.at(h);
+        const auto& data = files[o.name];
+        size_t got = o.pos >= data.size() ? 0 : std::min(n, data.size() - o.pos);
+        std::copy(data.begin() + o.pos, data.begin() + o.pos + got, static_cast<uint8_t*>(buf));
+        o.pos += got;
+        return got;
+    }
+    size_t file_write(int h, const void* buf, size_t n) override {
+        Open& o = handles.at(h);
+        auto& data = files[o.name];
+        size_t put = data.size() >= write_limit ? 0 : std::min(n, write_limit - data.size());
+        const auto* p = static_cast<const uint8_t*>(buf);
+        data.insert(data.end(), p, p + put);
+        return put;
+    }
+    bool file_rewind(int h) override {
+        handles.at(h).pos = 0;
+        return true;
+    }
+    bool file_close(int h) override {
+        bool was = handles.at(h).open;
+        handles.at(h).open = false;
+        return was;
+    }
+    bool file_size(int h, uint32_t* size) override {
+        *size = static_cast<uint32_t>(files[handles.at(h).name].size());
+        return true;
+    }
+    bool file_delete(const char* name) override { return files.erase(name) != 0; }
+    bool file_rename(const char* from, const char* to) override {
+        if (!files.count(from)) return false;
+        files[to] = files[from];
+        files.erase(from);
+        return true;
+    }
+    int open_handles() const {
+        int n = 0;
+        for (const Open& o : handles) n += o.open ? 1 : 0;
+        return n;
+    }
+
+    // Heap
+    int live_blocks = 0;
+    void* heap_alloc(size_t n) override {
+        ++live_blocks;
+        return std::malloc(n);
+    }
+    void heap_free(void* p) override {
+        --live_blocks;
+        std::free(p);
+    }
+
+    // Keys and output
+    std::deque<uint16_t> keys;
+    std::vector<KeyWait> waits;
+    uint16_t read_key(const Screen&, KeyWait kind) override {
+        waits.push_back(kind);
+        if (keys.empty()) throw OutOfKeys{};
+        uint16_t k = keys.front();
+        keys.pop_front();
+        return k;
+    }
+    int presents = 0;
+    void present(const Screen&) override { ++presents; }
+    std::string out;
+    void write_stdout(const char* b, size_t n) override { out.append(b, n); }
+    std::vector<bool> busy;
+    void flash_busy(bool b) override { busy.push_back(b); }
+
+    // Typing helpers
+    void type(const std::string& text) {
+        for (char c : text) keys.push_back(static_cast<uint16_t>(static_cast<uint8_t>(c)));
+    }
+};
+
+// The text of one screen row, columns from..to (1-based, inclusive).
+std::string row_text(const Screen& s, int row, int from = 1, int to = kCols);
+// The attribute of every cell of a row range, as one string of bytes.
+std::string row_attrs(const Screen& s, int row, int from, int to);
+
+}  // namespace vv::test
