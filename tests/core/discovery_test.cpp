@@ -1,0 +1,202 @@
+// Card discovery and chip identification: counts, keys and screens.
+#include <gtest/gtest.h>
+
+#include "discovery/cardexist.h"
+#include "discovery/romnum.h"
+#include "support/fake_platform.h"
+
+namespace vv {
+namespace {
+
+using test::row_attrs;
+using test::row_text;
+
+constexpr uint16_t kEsc = 0x011B, kEnter = 0x1C0D, kUp = 0x4800;
+
+class Discovery : public ::testing::Test {
+protected:
+    void add_cards(uint16_t device, int n) {
+        for (int k = 0; k < n; ++k) {
+            test::FakeCard c;
+            c.device = device;
+            c.regs[0x20] = static_cast<uint16_t>(0xD001 + 0x100 * pf.cards.size());
+            c.regs[0x26] = 0xFEB0;
+            pf.cards.push_back(c);
+        }
+    }
+    test::FakePlatform pf;
+    vv::Run run{pf};
+    const Screen& s() { return run.con.screen(); }
+};
+
+TEST_F(Discovery, BothModelsAreRefusedInEitherModeBeforeAnyBox) {
+    for (uint8_t mode : {uint8_t{0}, uint8_t{0xFF}}) {
+        test::FakePlatform fresh;
+        pf = fresh;
+        add_cards(0x4B34, 2);
+        add_cards(0x4B36, 1);
+        vv::Run r(pf);
+        r.Param_Mode = mode;
+        EXPECT_EQ(CARDEXIST(r), 1);
+        EXPECT_EQ(pf.out, "K4 & K6 : could not be compossible");
+        EXPECT_EQ(pf.presents, 0);
+        EXPECT_TRUE(pf.waits.empty());
+    }
+}
+
+TEST_F(Discovery, BatchCountsCardsAndLeavesTheLastOneSetUp) {
+    add_cards(0x4B36, 3);
+    run.Param_Mode = 0xFF;
+    EXPECT_EQ(CARDEXIST(run), 0);
+    EXPECT_EQ(run.DeviceID, 0x4B36);
+    EXPECT_EQ(run.DeviceCount, 3);
+    EXPECT_EQ(run.fs.sub_port, 0xD214);
+    EXPECT_TRUE(pf.out.empty());
+}
+
+TEST_F(Discovery, BatchWithoutCardsSaysNothing) {
+    run.Param_Mode = 0xFF;
+    EXPECT_EQ(CARDEXIST(run), 1);
+    EXPECT_TRUE(pf.out.empty());
+    EXPECT_EQ(pf.presents, 0);
+}
+
+TEST_F(Discovery, AGapInTheCountEndsIt) {
+    add_cards(0x4B34, 3);
+    pf.cards[1].hidden = true;
+    run.Param_Mode = 0xFF;
+    EXPECT_EQ(CARDEXIST(run), 0);
+    EXPECT_EQ(run.DeviceCount, 1);
+}
+
+TEST_F(Discovery, AtMostTenCardsAreCounted) {
+    add_cards(0x4B34, 11);
+    run.Param_Mode = 0xFF;
+    EXPECT_EQ(CARDEXIST(run), 0);
+    EXPECT_EQ(run.DeviceCount, 10);
+}
+
+TEST_F(Discovery, OneCardInteractiveDrawsNothing) {
+    add_cards(0x4B34, 1);
+    EXPECT_EQ(CARDEXIST(run), 0);
+    EXPECT_EQ(pf.presents, 0);
+    EXPECT_TRUE(pf.out.empty());
+    EXPECT_EQ(run.fs.sub_port, 0xD014);
+}
+
+TEST_F(Discovery, NoCardBoxWaitsForEscThenResetsTheScreen) {
+    pf.keys = {kEnter, 'x', kEsc};
+    EXPECT_EQ(CARDEXIST(run), 1);
+    EXPECT_EQ(pf.waits.size(), 3u);
+    EXPECT_EQ(row_text(s(), 1), std::string(80, ' '));
+    EXPECT_EQ(s().at(12, 40).attr, 0x07);
+}
+
+TEST_F(Discovery, NoCardBoxAsDrawn) {
+    pf.keys = {};
+    EXPECT_THROW(CARDEXIST(run), test::OutOfKeys);
+    // Box at rows 8-16, columns 25-54, yellow on blue over a cyan screen.
+    EXPECT_EQ(row_text(s(), 8, 25, 54),
+              "\xC9" + std::string(28, '\xCD') + "\xBB");
+    EXPECT_EQ(row_text(s(), 9, 25, 54), "\xBA  TALVERO  TECHNOLOGY  INC. \xBA");
+    EXPECT_EQ(row_text(s(), 10, 25, 54), "\xBA Flash Memory Utility v1.04 \xBA");
+    EXPECT_EQ(row_text(s(), 11, 25, 54), "\xCC" + std::string(28, '\xCD') + "\xB9");
+    EXPECT_EQ(row_text(s(), 12, 25, 54), "\xBA  Warning :                 \xBA");
+    EXPECT_EQ(row_text(s(), 13, 25, 54), "\xBA       Talvero Quarn 66     \xBA");
+    EXPECT_EQ(row_text(s(), 14, 25, 54), "\xBA       is not found !!      \xBA");
+    EXPECT_EQ(row_text(s(), 15, 25, 54), "\xBA          ESC : Exit        \xBA");
+    EXPECT_EQ(row_text(s(), 16, 25, 54), "\xC8" + std::string(28, '\xCD') + "\xBC");
+    EXPECT_EQ(row_attrs(s(), 12, 25, 54), std::string(30, '\x1E'));
+    EXPECT_EQ(s().at(1, 1).attr, 0x37);
+    EXPECT_EQ(row_attrs(s(), 17, 27, 56), std::string(30, '\x07'));
+}
+
+TEST_F(Discovery, SelectionBoxAndItsKeys) {
+    add_cards(0x4B34, 3);
+    // Ignored: 0, 4, a letter, an arrow, Enter. Then 2 picks index 1.
+    pf.keys = {'0', '4', 'a', kUp, kEnter, '2'};
+    EXPECT_EQ(CARDEXIST(run), 0);
+    EXPECT_EQ(run.fs.sub_port, 0xD114);
+    EXPECT_EQ(run.Card_Index, 1);
+    EXPECT_EQ(row_text(s(), 11, 25, 54), "\xBA      There are 3 cards of  \xBA");
+    EXPECT_EQ(row_text(s(), 15, 25, 54), "\xBA       Select(1,2,..):      \xBA");
+    EXPECT_EQ(row_text(s(), 16, 25, 54), "\xBA          ESC:EXIT          \xBA");
+    EXPECT_EQ(row_text(s(), 17, 25, 54), "\xC8" + std::string(28, '\xCD') + "\xBC");
+    // Cursor back at the first blank after the colon; nothing echoed.
+    EXPECT_EQ(s().cursor_row, 15);
+    EXPECT_EQ(s().cursor_col, 48);
+    EXPECT_EQ(s().at(15, 48).ch, ' ');
+}
+
+TEST_F(Discovery, ColonPicksTheTenthOfTenCards) {
+    add_cards(0x4B34, 10);
+    pf.keys = {':'};
+    EXPECT_EQ(CARDEXIST(run), 0);
+    EXPECT_EQ(run.fs.sub_port, 0xD914);
+}
+
+TEST_F(Discovery, EscInTheSelectionLeaves) {
+    add_cards(0x4B34, 2);
+    pf.keys = {'3', kEsc};
+    EXPECT_EQ(CARDEXIST(run), 1);
+    EXPECT_EQ(s().at(10, 40).attr, 0x07);
+}
+
+// Chip identification: the order of the checks and the warning box.
+TEST_F(Discovery, UnknownChipShowsItsBoxEvenInBatchModeAndDisablesAccess) {
+    add_cards(0x4B34, 1);
+    run.Param_Mode = 0xFF;
+    ASSERT_EQ(CARDEXIST(run), 0);
+    pf.config_writes.clear();
+    pf.keys = {kEnter, kEsc};
+    EXPECT_EQ(DEF_ROMNUM(run), ROM_UNKNOWN);
+    EXPECT_EQ(pf.waits.size(), 2u);
+    EXPECT_EQ(row_text(s(), 1), std::string(80, ' '));
+    ASSERT_GE(pf.config_writes.size(), 2u);
+    EXPECT_EQ(pf.config_writes[pf.config_writes.size() - 2].reg, 0x32);
+    EXPECT_EQ(pf.config_writes.back().reg, 0x30);
+}
+
+TEST_F(Discovery, UnknownChipBoxAsDrawn) {
+    add_cards(0x4B34, 1);
+    ASSERT_EQ(CARDEXIST(run), 0);
+    EXPECT_THROW(DEF_ROMNUM(run), test::OutOfKeys);
+    EXPECT_EQ(row_text(s(), 8, 23, 52), "\xC9" + std::string(28, '\xCD') + "\xBB");
+    EXPECT_EQ(row_text(s(), 13, 23, 52), "\xBA    The Flash Memory type   \xBA");
+    EXPECT_EQ(row_text(s(), 14, 23, 52), "\xBA         is unknow !!       \xBA");
+    EXPECT_EQ(row_attrs(s(), 13, 23, 52), std::string(30, '\x1E'));
+}
+
+struct ChipCase {
+    uint8_t maker, device;
+    char expected;
+    size_t out32s;  // command cycles sent: which checks ran
+};
+
+class ChipOrder : public ::testing::TestWithParam<ChipCase> {};
+
+TEST_P(ChipOrder, FirstFamilyThatAnswersWins) {
+    test::FakePlatform pf;
+    test::FakeCard c;
+    c.regs[0x20] = 0xD001;
+    c.regs[0x26] = 0xFEB0;
+    pf.cards = {c};
+    pf.memory[0xFEB00000] = GetParam().maker;
+    pf.memory[0xFEB00001] = GetParam().device;
+    pf.keys = {kEsc};
+    vv::Run run(pf);
+    ASSERT_EQ(CARDEXIST(run), 0);
+    EXPECT_EQ(DEF_ROMNUM(run), GetParam().expected);
+    EXPECT_EQ(pf.out32s.size(), GetParam().out32s);
+    if (GetParam().expected != ROM_UNKNOWN) EXPECT_EQ(pf.presents, 0);  // nothing drawn
+}
+
+// W29C: 6 entry + 3 exit; MX29F: 3 entry; AT49F: 3 entry + 3 exit.
+INSTANTIATE_TEST_SUITE_P(Table, ChipOrder,
+                         ::testing::Values(ChipCase{0xDA, 0xC1, ROM_WIN29C, 9},
+                                           ChipCase{0xC2, 0x18, ROM_MX29F, 12},
+                                           ChipCase{0x1F, 0x04, ROM_AT49F, 18},
+                                           ChipCase{0xC1, 0xDA, ROM_UNKNOWN, 18}));
+
+}  // namespace
+}  // namespace vv

@@ -1,0 +1,123 @@
+// Controller setup: sizing, ports, window address, and the port format.
+#include <gtest/gtest.h>
+
+#include "flash/flashsub.h"
+#include "support/fake_platform.h"
+
+namespace vv {
+namespace {
+
+test::FakeCard card_with(uint32_t rom_mask, uint16_t io = 0xD001) {
+    test::FakeCard c;
+    c.rom_mask = rom_mask;
+    c.regs[0x20] = io;
+    c.regs[0x24] = 0x0008;
+    c.regs[0x26] = 0xFEB0;
+    return c;
+}
+
+struct SizeCase {
+    uint32_t rom_mask;
+    int16_t bios_size;
+};
+
+class Sizing : public ::testing::TestWithParam<SizeCase> {};
+
+TEST_P(Sizing, BiosSizeFromReadBack) {
+    test::FakePlatform pf;
+    pf.cards = {card_with(GetParam().rom_mask)};
+    vv::Run run(pf);
+    ASSERT_EQ(flash_setup(run, 0x4B34, 0), 0);
+    EXPECT_EQ(run.bios_size, GetParam().bios_size);
+}
+
+// 16 KB and 32 KB cards both read back bits in 0xC000: limit 16.
+INSTANTIATE_TEST_SUITE_P(Table, Sizing,
+                         ::testing::Values(SizeCase{0xFFFFC000, 16}, SizeCase{0xFFFF8000, 16},
+                                           SizeCase{0xFFFF0000, 64}, SizeCase{0xFFFE0000, 128},
+                                           SizeCase{0x00000000, 128}));
+
+TEST(FlashSetup, PortsFromAnIoBarAndTheControlWriteWithItsDelay) {
+    test::FakePlatform pf;
+    pf.cards = {card_with(0xFFFF0000, 0xD001)};
+    vv::Run run(pf);
+    ASSERT_EQ(flash_setup(run, 0x4B34, 0), 0);
+    EXPECT_EQ(run.fs.index_reg, 0xD010);
+    EXPECT_EQ(run.fs.sub_port, 0xD014);
+    ASSERT_EQ(pf.out8s.size(), 3u);
+    EXPECT_EQ(pf.out8s[0], (std::pair<uint16_t, uint8_t>{0xD010, 0x01}));
+    EXPECT_EQ(pf.out8s[1].first, 0xEB);
+    EXPECT_EQ(pf.out8s[2].first, 0xEB);
+    // The sizing pattern: low word then high word.
+    ASSERT_EQ(pf.config_writes.size(), 2u);
+    EXPECT_EQ(pf.config_writes[0].reg, 0x30);
+    EXPECT_EQ(pf.config_writes[0].value, 0xC000);
+    EXPECT_EQ(pf.config_writes[1].reg, 0x32);
+    EXPECT_EQ(pf.config_writes[1].value, 0x0003);
+}
+
+TEST(FlashSetup, IndexPastTheLastCardChangesNothing) {
+    test::FakePlatform pf;
+    pf.cards = {card_with(0xFFFF0000, 0xD001), card_with(0xFFFE0000, 0xD101)};
+    vv::Run run(pf);
+    ASSERT_EQ(flash_setup(run, 0x4B34, 1), 0);
+    const FlashState before = run.fs;
+    EXPECT_NE(flash_setup(run, 0x4B34, 2), 0);
+    EXPECT_EQ(run.fs.busdevfun, before.busdevfun);
+    EXPECT_EQ(run.fs.sub_port, before.sub_port);
+    EXPECT_EQ(run.bios_size, 128);
+}
+
+TEST(FlashSetup, FailingConfigWriteEndsTheCallWithItsStatus) {
+    test::FakePlatform pf;
+    pf.cards = {card_with(0xFFFF0000)};
+    pf.cards[0].write_fails = {0x32};
+    vv::Run run(pf);
+    EXPECT_EQ(flash_setup(run, 0x4B34, 0), 0x8700);
+    EXPECT_EQ(run.fs.busdevfun, 0);  // found, so stored, then stopped
+    EXPECT_TRUE(pf.out8s.empty());
+}
+
+TEST(FlashAccess, EnableStoresTheWholeRegisterAndNeverFails) {
+    test::FakePlatform pf;
+    pf.cards = {card_with(0xFFFF0000)};
+    vv::Run run(pf);
+    ASSERT_EQ(flash_setup(run, 0x4B34, 0), 0);
+    EXPECT_EQ(flash_enable_flash_memory_access(run), 0);
+    EXPECT_EQ(run.fs.flash_memory, 0xFEB00008u);
+    pf.cards[0].read_fails = {0x24, 0x26};
+    EXPECT_EQ(flash_enable_flash_memory_access(run), 0);
+}
+
+TEST(FlashAccess, DisableClearsTheRomBaseHighWordFirst) {
+    test::FakePlatform pf;
+    pf.cards = {card_with(0xFFFF0000)};
+    vv::Run run(pf);
+    ASSERT_EQ(flash_setup(run, 0x4B34, 0), 0);
+    pf.config_writes.clear();
+    EXPECT_EQ(flash_disable_flash_memory_access(run), 0);
+    ASSERT_EQ(pf.config_writes.size(), 2u);
+    EXPECT_EQ(pf.config_writes[0].reg, 0x32);
+    EXPECT_EQ(pf.config_writes[1].reg, 0x30);
+    pf.cards[0].write_fails = {0x30};
+    EXPECT_EQ(flash_disable_flash_memory_access(run), 0x8700);
+}
+
+TEST(PortFormat, CommandAndDataCycles) {
+    test::FakePlatform pf;
+    vv::Run run(pf);
+    run.fs.sub_port = 0xD014;
+    command_cycle(run, 0x2AAA, 0x55);
+    command_cycle(run, 0x5555, 0xAA);
+    data_cycle(run, 0x10000, 0x12);
+    data_cycle(run, 0x1FFFF, 0x34);
+    ASSERT_EQ(pf.out32s.size(), 4u);
+    EXPECT_EQ(pf.out32s[0].second, 0x2AAA55u);
+    EXPECT_EQ(pf.out32s[1].second, 0x5555AAu);
+    EXPECT_EQ(pf.out32s[2].second, 0x01000012u);
+    EXPECT_EQ(pf.out32s[3].second, 0x01FFFF34u);
+    EXPECT_EQ(pf.out32s[0].first, 0xD014);
+}
+
+}  // namespace
+}  // namespace vv
