@@ -1,0 +1,26 @@
+// Takes a found card's memory window (its BAR5) into the Window before
+// anything is written to the card, so that a kernel policy that blocks it is
+// reported while the card is still untouched.
+#pragma once
+#include <string>
+
+#include "linux/pci_bus.h"
+#include "linux/window.h"
+
+namespace vv::lnx {
+
+struct CardWindowPaths {
+    std::string sysfs_devices;  // /sys/bus/pci/devices
+    std::string dev_mem;        // /dev/mem
+    std::string lockdown;       // /sys/kernel/security/lockdown
+};
+
+// The kernel driver bound to the device, or "" when none is.
+std::string bound_driver(const std::string& sysfs_devices, const PciDevice& card);
+
+// Throws PlatformError when a driver holds the card or the window cannot be
+// mapped, naming the cause. A card with no memory BAR5 maps nothing: its
+// window then reads as all ones.
+void map_card_window(Window& window, const PciDevice& card, const CardWindowPaths& paths);
+
+}  // namespace vv::lnx

@@ -1,0 +1,88 @@
+// The seam on a real PC under Linux: PCI through libpci, the card's ports
+// through ioperm, its memory window through a read-only mapping, the
+// diskettes through /dev/fd0 and /dev/fd1, files on the host, and the
+// screen and keys through a front end.
+#pragma once
+#include <array>
+#include <string>
+
+#include "app/platform.h"
+#include "host/dosfiles.h"
+#include "host/frontend.h"
+#include "linux/card_window.h"
+#include "linux/dos_names.h"
+#include "linux/floppy.h"
+#include "linux/pci_bus.h"
+#include "linux/ports.h"
+#include "linux/window.h"
+
+namespace vv::lnx {
+
+// Where the platform finds the kernel's interfaces. The defaults are the
+// real ones; tests point them at files of their own.
+struct LinuxConfig {
+    std::string pci_dump;  // a configuration dump in place of the live bus
+    std::string sysfs_devices = "/sys/bus/pci/devices";
+    std::string dev_mem = "/dev/mem";
+    std::string lockdown = "/sys/kernel/security/lockdown";
+    std::array<std::string, 2> floppies = {"/dev/fd0", "/dev/fd1"};
+    std::string mounts = "/proc/mounts";
+    PortCalls port_calls = kernel_port_calls();
+};
+
+class LinuxPlatform final : public Platform {
+public:
+    LinuxPlatform(host::Frontend& frontend, LinuxConfig config);
+
+    uint16_t pci_find(uint16_t device, uint16_t vendor, uint16_t index, uint16_t* location) override;
+    uint16_t pci_read16(uint16_t location, uint16_t reg, uint16_t* value) override;
+    uint16_t pci_write16(uint16_t location, uint16_t reg, uint16_t value) override;
+
+    void out8(uint16_t port, uint8_t value) override { ports_.out8(port, value); }
+    void out32(uint16_t port, uint32_t value) override { ports_.out32(port, value); }
+
+    void unreal_start() override;
+    void unreal_close() override;
+    uint8_t rd8(uint32_t address) override { return window_.rd8(address); }
+    uint16_t rd16(uint32_t address) override { return window_.rd16(address); }
+
+    DiskStatus disk_read(uint8_t drive, uint8_t cylinder, uint8_t head, uint8_t sector,
+                         uint8_t* buffer) override;
+    DiskStatus disk_write(uint8_t drive, uint8_t cylinder, uint8_t head, uint8_t sector,
+                          const uint8_t* buffer) override;
+
+    uint8_t dos_getdrive() override;
+    int file_open(const char* name, FileMode mode) override;
+    size_t file_read(int handle, void* buffer, size_t size) override;
+    size_t file_write(int handle, const void* buffer, size_t size) override;
+    bool file_rewind(int handle) override;
+    bool file_close(int handle) override;
+    bool file_size(int handle, uint32_t* size) override;
+    bool file_delete(const char* name) override;
+    bool file_rename(const char* from, const char* to) override;
+
+    void* heap_alloc(size_t size) override;
+    void heap_free(void* block) override;
+
+    uint16_t read_key(const Screen& screen, KeyWait kind) override;
+    void present(const Screen& screen) override;
+    void write_stdout(const char* bytes, size_t size) override;
+    void flash_busy(bool busy) override;
+
+private:
+    void check_access_once();
+    void take_card(const PciDevice& card);
+
+    host::Frontend& frontend_;
+    LinuxConfig config_;
+    bool access_checked_ = false;
+    bool ports_checked_ = false;
+    PciBus pci_;
+    Ports ports_;
+    Window window_;
+    Floppy floppy_;
+    DosNames names_;
+    host::DosFiles files_;
+};
+
+}  // namespace vv::lnx

@@ -1,0 +1,63 @@
+// PCI configuration space through libpci, answered the way the PCI BIOS
+// (INT 1Ah) answers: devices counted in domain, bus, device, function order
+// and status words with the BIOS return code in the high byte.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+struct pci_access;
+struct pci_dev;
+
+namespace vv::lnx {
+
+constexpr uint16_t kPciSuccess = 0x0000;
+constexpr uint16_t kPciBadVendor = 0x8300;
+constexpr uint16_t kPciDeviceNotFound = 0x8600;
+constexpr uint16_t kPciBadRegister = 0x8700;
+
+struct PciDevice {
+    int domain = 0;
+    uint8_t bus = 0, dev = 0, func = 0;
+    uint16_t vendor = 0, device = 0;
+    uint64_t bar5 = 0;       // base address register 5 with its flag bits
+    uint64_t bar5_size = 0;  // 0 when the access method does not know it
+    pci_dev* handle = nullptr;
+
+    // The PCI BIOS location word: bus << 8 | device << 3 | function.
+    uint16_t location() const { return static_cast<uint16_t>(bus << 8 | dev << 3 | func); }
+    // The kernel's name for it, "DDDD:BB:DD.F" (sysfs, lspci -D).
+    std::string name() const;
+};
+
+class PciBus {
+public:
+    // An empty dump file means the live bus (libpci's own choice of method);
+    // otherwise a configuration dump in the format of `lspci -x`.
+    explicit PciBus(std::string dump_file);
+    PciBus(const PciBus&) = delete;
+    PciBus& operator=(const PciBus&) = delete;
+    ~PciBus();
+
+    // The index counts matching devices over every domain, domain first. The
+    // location word has no room for the domain, so a location stands for the
+    // device that find last returned with it; config accesses go there.
+    uint16_t find(uint16_t device, uint16_t vendor, uint16_t index, uint16_t* location,
+                  const PciDevice** found = nullptr);
+    uint16_t read16(uint16_t location, uint16_t reg, uint16_t* value);
+    uint16_t write16(uint16_t location, uint16_t reg, uint16_t value);
+
+    // The device a location stands for, or nullptr.
+    const PciDevice* at(uint16_t location);
+
+private:
+    void open();
+
+    std::string dump_file_;
+    pci_access* access_ = nullptr;
+    std::vector<PciDevice> devices_;         // sorted
+    std::map<uint16_t, size_t> last_found_;  // location -> index in devices_
+};
+
+}  // namespace vv::lnx
