@@ -188,7 +188,9 @@ TEST_P(ChipOrder, FirstFamilyThatAnswersWins) {
     ASSERT_EQ(CARDEXIST(run), 0);
     EXPECT_EQ(DEF_ROMNUM(run), GetParam().expected);
     EXPECT_EQ(pf.out32s.size(), GetParam().out32s);
-    if (GetParam().expected != ROM_UNKNOWN) EXPECT_EQ(pf.presents, 0);  // nothing drawn
+    if (GetParam().expected != ROM_UNKNOWN) {
+        EXPECT_EQ(pf.presents, 0);  // nothing drawn
+    }
 }
 
 // W29C: 6 entry + 3 exit; MX29F: 3 entry; AT49F: 3 entry + 3 exit.

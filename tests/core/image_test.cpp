@@ -1,0 +1,205 @@
+// Image validation, the backup block count and the diskette check.
+#include <gtest/gtest.h>
+
+#include "image/diskcheck.h"
+#include "image/romimage.h"
+#include "support/fake_platform.h"
+#include "support/rom_image.h"
+
+namespace vv {
+namespace {
+
+using test::make_rom;
+
+struct ImageCase {
+    const char* name;
+    std::vector<uint8_t> file;
+    int16_t bios_size;
+    uint8_t result;
+    uint32_t blocks;
+};
+
+class CheckImage : public ::testing::TestWithParam<ImageCase> {};
+
+TEST_P(CheckImage, Validates) {
+    const ImageCase& c = GetParam();
+    test::FakePlatform pf;
+    pf.files["x.bin"] = c.file;
+    vv::Run run(pf);
+    run.bios_size = c.bios_size;
+    const int fin = pf.file_open("x.bin", FileMode::read);
+    std::vector<uint8_t> block(kBlockSize);
+    uint32_t num = 0;
+    EXPECT_EQ(CHECK_IMAGE(run, fin, static_cast<uint32_t>(c.file.size()), block.data(), &num),
+              c.result);
+    if (c.result == RES_PASS) {
+        EXPECT_EQ(num, c.blocks);
+    }
+    EXPECT_EQ(pf.handles[fin].pos, 0u);  // rewound either way
+}
+
+std::vector<uint8_t> with_tail(std::vector<uint8_t> rom, uint32_t extra) {
+    rom.resize(rom.size() + extra, 0x5A);
+    return rom;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CheckImage,
+    ::testing::Values(
+        ImageCase{"one_block", make_rom(16384, 32), 16, RES_PASS, 1},
+        ImageCase{"short_16383", make_rom(16383, 32), 64, RES_INVALID_FILE, 0},
+        ImageCase{"fits_with_1023_extra", with_tail(make_rom(65536, 128), 1023), 64, RES_PASS, 4},
+        ImageCase{"one_kb_too_big", with_tail(make_rom(65536, 128), 1024), 64, RES_INVALID_FILE, 0},
+        ImageCase{"bios16_tail", with_tail(make_rom(16384, 32), 1023), 16, RES_PASS, 1},
+        ImageCase{"bios16_two_blocks", make_rom(32768, 64), 16, RES_INVALID_FILE, 0},
+        // 40,960 bytes: the sum counts over the first 32,768 only.
+        ImageCase{"partial_block_ignored", with_tail(make_rom(32768, 64), 8192), 64, RES_PASS, 2},
+        ImageCase{"swapped_signature", make_rom(16384, 32, false), 64, RES_INVALID_FILE, 0},
+        ImageCase{"sum_one", make_rom(16384, 32, true, false), 64, RES_INVALID_FILE, 0},
+        // Byte 2 says 32 KB; three whole blocks are validated all the same.
+        ImageCase{"length_byte_not_used", make_rom(49152, 64), 64, RES_PASS, 3},
+        ImageCase{"eight_blocks_on_128", make_rom(131072, 0), 128, RES_PASS, 8},
+        ImageCase{"empty", {}, 64, RES_INVALID_FILE, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CheckImageReads, AFileShorterThanItsSizeIsInvalid) {
+    // The size said 2 blocks but only one can be read: stale bytes would be
+    // summed and programmed.
+    test::FakePlatform pf;
+    auto rom = make_rom(32768, 64);
+    pf.files["x.bin"] = std::vector<uint8_t>(rom.begin(), rom.begin() + 16384);
+    vv::Run run(pf);
+    run.bios_size = 64;
+    std::vector<uint8_t> block(kBlockSize);
+    uint32_t num = 0;
+    EXPECT_EQ(CHECK_IMAGE(run, pf.file_open("x.bin", FileMode::read), 32768, block.data(), &num),
+              RES_INVALID_FILE);
+}
+
+TEST(BackupBlocks, EveryStartedBlockAtLeastOneAtMostTheChip) {
+    const std::pair<uint8_t, uint8_t> table[] = {
+        {0x00, 1}, {0x01, 1}, {0x20, 1}, {0x21, 2}, {0x30, 2}, {0x40, 2},
+        {0x4D, 3}, {0x80, 4}, {0xC0, 6}, {0xE0, 7}, {0xE1, 8}, {0xFF, 8}};
+    for (auto [b2, blocks] : table) EXPECT_EQ(backup_block_count(b2), blocks) << int(b2);
+}
+
+struct DriveCase {
+    const char* name;
+    uint8_t current;
+    uint8_t expected;
+};
+
+TEST(GetDiskNum, ByNameThenByCurrentDrive) {
+    const DriveCase table[] = {
+        {"a:x.bin", 3, 0},      {"A:\\dir\\x.bin", 3, 0}, {"b:x.bin", 1, 1},
+        {"B:", 3, 1},           {"c:x.bin", 1, 0xFF},     {"d:\\x.bin", 2, 0xFF},
+        {"x.bin", 1, 0},        {"\\dir\\x.bin", 2, 1},   {"x.bin", 3, 0xFF},
+        {"x", 1, 0},            {"x", 4, 0xFF},           {"", 2, 1},
+    };
+    for (const DriveCase& c : table) {
+        test::FakePlatform pf;
+        pf.current_drive = c.current;
+        vv::Run run(pf);
+        EXPECT_EQ(GET_DISK_NUM(run, c.name), c.expected) << c.name << " on drive " << int(c.current);
+    }
+}
+
+// The readiness loop for its three callers.
+struct ReadyCase {
+    const char* name;
+    std::vector<DiskStatus> reads;  // statuses of successive reads
+    std::vector<DiskStatus> writes;
+    bool accept_wp;                 // UPDATE
+    bool batch;
+    std::vector<uint16_t> keys;
+    uint8_t result;
+    int prompts;                    // key waits
+};
+
+class DiskReady : public ::testing::TestWithParam<ReadyCase> {};
+
+TEST_P(DiskReady, Table) {
+    const ReadyCase& c = GetParam();
+    test::FakePlatform pf;
+    pf.disk_reads.assign(c.reads.begin(), c.reads.end());
+    pf.disk_writes.assign(c.writes.begin(), c.writes.end());
+    vv::Run run(pf);
+    run.Param_Mode = c.batch ? 0xFF : 0;
+    pf.keys.assign(c.keys.begin(), c.keys.end());
+    EXPECT_EQ(DISK_READY(run, 0, c.accept_wp), c.result);
+    EXPECT_EQ(static_cast<int>(pf.waits.size()), c.prompts);
+}
+
+constexpr DiskStatus kOk{0, false}, kWp{0x03, true}, kNone{0x80, true}, kChanged{0x06, true},
+    kCrc{0x10, true}, kMedia{0x0C, true};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DiskReady,
+    ::testing::Values(
+        ReadyCase{"ready_save", {kOk}, {kOk}, false, false, {}, RES_PASS, 0},
+        ReadyCase{"ready_update", {kOk}, {kOk}, true, false, {}, RES_PASS, 0},
+        ReadyCase{"ready_batch", {kOk}, {kOk}, true, true, {}, RES_PASS, 0},
+        ReadyCase{"wp_update_goes_on", {kOk}, {kWp}, true, false, {}, RES_PASS, 0},
+        ReadyCase{"wp_batch_goes_on", {kOk}, {kWp}, true, true, {}, RES_PASS, 0},
+        ReadyCase{"wp_save_prompt_until_writable", {kOk, kOk, kOk}, {kWp, kWp, kOk}, false, false,
+                  {'Y', 'y'}, RES_PASS, 2},
+        ReadyCase{"wp_save_no", {kOk}, {kWp}, false, false, {'x', 'N'}, RES_INVALID_DISK, 2},
+        ReadyCase{"none_save_insert", {kNone, kOk}, {kOk}, false, false, {'y'}, RES_PASS, 1},
+        ReadyCase{"none_update_no", {kNone}, {}, true, false, {'n'}, RES_INVALID_DISK, 1},
+        ReadyCase{"none_update_again", {kNone, kNone, kOk}, {kOk}, true, false, {'Y', 'Y'},
+                  RES_PASS, 2},
+        ReadyCase{"none_batch_no_prompt", {kNone}, {}, true, true, {}, RES_INVALID_DISK, 0},
+        ReadyCase{"error_save", {kCrc}, {}, false, false, {}, RES_DISK_ERROR, 0},
+        ReadyCase{"error_update", {kMedia}, {}, true, false, {}, RES_DISK_ERROR, 0},
+        ReadyCase{"error_batch", {kCrc}, {}, true, true, {}, RES_DISK_ERROR, 0},
+        ReadyCase{"write_stops_answering", {kOk}, {kNone}, true, true, {}, RES_INVALID_DISK, 0},
+        ReadyCase{"changed_is_read_again", {kChanged, kOk}, {kOk}, true, true, {}, RES_PASS, 0},
+        ReadyCase{"changed_forever_is_an_error",
+                  {kChanged, kChanged, kChanged, kChanged, kChanged, kChanged, kChanged},
+                  {}, true, true, {}, RES_DISK_ERROR, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DiskReady, NoCheckForOtherDrives) {
+    test::FakePlatform pf;
+    vv::Run run(pf);
+    EXPECT_EQ(DISK_READY(run, kNoDiskCheck, false), RES_PASS);
+    EXPECT_EQ(pf.disk_calls, 0);
+}
+
+struct PromptCase {
+    DiskStatus read, write;
+    std::vector<std::pair<int, std::string>> lines;  // box row, text from its column
+    std::vector<int> cols;
+};
+
+TEST(DiskPrompts, TextsPositionsAndTheEchoedKey) {
+    const PromptCase table[] = {
+        {kOk, kWp, {{1, " Warnning "}, {3, "Disk Write Protected"}, {5, "Please , remove the Protected"},
+                    {8, " OK ?(Y/N):  "}}, {16, 11, 7, 15}},
+        {kNone, kOk, {{1, " Warnning "}, {3, "Disk is not exist."}, {5, "Please , Insert a floppy disk ."},
+                      {8, " OK ?(Y/N):  "}}, {16, 12, 6, 15}},
+    };
+    for (const PromptCase& c : table) {
+        test::FakePlatform pf;
+        pf.disk_reads = {c.read};
+        pf.disk_writes = {c.write};
+        pf.keys = {'q'};
+        vv::Run run(pf);
+        EXPECT_THROW(DISK_READY(run, 0, false), test::OutOfKeys);
+        const Screen& s = run.con.screen();
+        for (size_t k = 0; k < c.lines.size(); ++k) {
+            const int row = 12 + c.lines[k].first, col = 20 + c.cols[k];
+            EXPECT_EQ(test::row_text(s, row, col, col + static_cast<int>(c.lines[k].second.size()) - 1),
+                      c.lines[k].second);
+        }
+        // The other key was echoed at (8,26) and blanked again.
+        EXPECT_EQ(s.at(20, 46).ch, ' ');
+        EXPECT_EQ(s.cursor_row, 20);
+        EXPECT_EQ(s.cursor_col, 46);
+        EXPECT_EQ(pf.waits.size(), 2u);
+        EXPECT_EQ(pf.waits[0], KeyWait::getche);
+    }
+}
+
+}  // namespace
+}  // namespace vv
