@@ -1,0 +1,159 @@
+// The update and backup operations on a fake PC: results before the flash
+// is touched, file handling, and resources released on every way out.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "image/save.h"
+#include "image/update.h"
+#include "support/fake_platform.h"
+#include "support/rom_image.h"
+
+namespace vv {
+namespace {
+
+constexpr uint16_t kEnter = 0x1C0D, kEsc = 0x011B;
+
+class Operations : public ::testing::Test {
+protected:
+    Operations() {
+        test::FakeCard c;
+        c.regs[0x20] = 0xD001;
+        c.regs[0x26] = 0xFEB0;
+        pf.cards = {c};
+        run.bios_size = 64;
+        run.ROM_NUMBER = ROM_WIN29C;
+        // A ROM of two blocks in the window (the fake chip only reads).
+        const auto rom = test::make_rom(65536, 0x40);
+        for (uint32_t k = 0; k < rom.size(); ++k) pf.memory[0xFEB00000 + k] = rom[k];
+    }
+    void type_name(const std::string& name) {
+        for (char c : name) pf.keys.push_back(static_cast<uint16_t>(0x1E00 | static_cast<uint8_t>(c)));
+        pf.keys.push_back(kEnter);
+    }
+    void expect_released() {
+        EXPECT_EQ(pf.live_blocks, 0);
+        EXPECT_EQ(pf.open_handles(), 0);
+    }
+    bool flash_touched() const {
+        for (auto& w : pf.config_writes)
+            if (w.reg == 0x30 || w.reg == 0x32) return true;
+        return !pf.out32s.empty();
+    }
+    test::FakePlatform pf;
+    vv::Run run{pf};
+};
+
+TEST_F(Operations, UpdateEscAtTheNamePromptTouchesNothing) {
+    pf.keys = {0x1E61, kEsc};
+    EXPECT_EQ(UPDATE(run), RES_USER_BREAK);
+    EXPECT_EQ(pf.disk_calls, 0);
+    EXPECT_TRUE(pf.handles.empty());
+    EXPECT_FALSE(flash_touched());
+    expect_released();
+}
+
+TEST_F(Operations, UpdateResultsBeforeTheFlashIsTouched) {
+    pf.files["bad.bin"] = test::make_rom(16384, 32, true, false);
+    struct Case {
+        const char* name;
+        uint8_t result;
+    } table[] = {{"missing.bin", RES_OPEN_FAIL}, {"bad.bin", RES_INVALID_FILE}};
+    for (const Case& c : table) {
+        pf.config_writes.clear();
+        type_name(c.name);
+        EXPECT_EQ(UPDATE(run), c.result) << c.name;
+        EXPECT_EQ(std::string(run.Update_Name), c.name);
+        EXPECT_FALSE(flash_touched()) << c.name;
+        expect_released();
+    }
+}
+
+TEST_F(Operations, BatchUpdateRefusesAnOverlongNameBeforeAnyDiskCheck) {
+    const std::string longname = "a:\\" + std::string(40, 'n') + ".bin";
+    pf.files[longname.substr(0, 39)] = test::make_rom(16384, 32);
+    run.Param_Mode = 0xFF;
+    run.Param_Name_Overlong = longname.c_str();
+    EXPECT_EQ(UPDATE(run), RES_OPEN_FAIL);
+    EXPECT_EQ(pf.disk_calls, 0);
+    EXPECT_TRUE(pf.handles.empty());
+    EXPECT_TRUE(pf.waits.empty());
+    expect_released();
+}
+
+TEST_F(Operations, BatchUpdateDrawsNothingAndReadsNoKey) {
+    run.Param_Mode = 0xFF;
+    std::strcpy(run.Param_Name, "missing.bin");
+    EXPECT_EQ(UPDATE(run), RES_OPEN_FAIL);
+    EXPECT_EQ(pf.presents, 0);
+    EXPECT_TRUE(pf.waits.empty());
+    EXPECT_EQ(std::string(run.Update_Name), "missing.bin");
+}
+
+TEST_F(Operations, BackupSavesEveryStartedBlockAndReplacesTheOlderFile) {
+    pf.files["rom.bin"] = std::vector<uint8_t>(100, 0xEE);
+    type_name("rom.bin");
+    EXPECT_EQ(SAVE(run), RES_PASS);
+    ASSERT_EQ(pf.files["rom.bin"].size(), 32768u);
+    for (uint32_t k = 0; k < 32768; ++k) ASSERT_EQ(pf.files["rom.bin"][k], pf.memory[0xFEB00000 + k]);
+    EXPECT_EQ(pf.files.size(), 1u);  // no temporary file left
+    expect_released();
+}
+
+TEST_F(Operations, BackupThatCannotBeWrittenWholeKeepsTheOlderFile) {
+    pf.files["c:\\dir\\rom.bin"] = std::vector<uint8_t>(100, 0xEE);
+    pf.write_limit = 20000;  // the disk fills up in the second block
+    type_name("c:\\dir\\rom.bin");
+    EXPECT_EQ(SAVE(run), RES_OPEN_FAIL);
+    EXPECT_EQ(pf.files["c:\\dir\\rom.bin"], std::vector<uint8_t>(100, 0xEE));
+    EXPECT_EQ(pf.files.size(), 1u);
+    // Flash access was given back all the same.
+    ASSERT_GE(pf.config_writes.size(), 2u);
+    EXPECT_EQ(pf.config_writes.back().reg, 0x30);
+    expect_released();
+}
+
+TEST_F(Operations, BackupTemporaryFileLiesBesideTheTarget) {
+    pf.write_limit = 0;
+    type_name("a:\\sub\\rom.bin");
+    pf.disk_default = {0, false};
+    std::vector<std::string> opened;
+    EXPECT_EQ(SAVE(run), RES_OPEN_FAIL);
+    ASSERT_FALSE(pf.handles.empty());
+    EXPECT_EQ(pf.handles[0].name, "a:\\sub\\VVBACKUP.TMP");
+    EXPECT_TRUE(pf.files.empty());
+}
+
+TEST_F(Operations, BackupNoAtThePromptOrEscCreatesAndDeletesNothing) {
+    pf.files["rom.bin"] = std::vector<uint8_t>(100, 0xEE);
+    pf.disk_reads = {{0x80, true}};
+    type_name("a:rom.bin");
+    pf.keys.push_back('n');
+    EXPECT_EQ(SAVE(run), RES_INVALID_DISK);
+    pf.keys = {kEsc};
+    EXPECT_EQ(SAVE(run), RES_USER_BREAK);
+    EXPECT_EQ(pf.files.size(), 1u);
+    EXPECT_EQ(pf.files["rom.bin"].size(), 100u);
+    EXPECT_TRUE(pf.handles.empty());
+    expect_released();
+}
+
+TEST_F(Operations, BackupNameBoxAndWaitBoxMarks) {
+    type_name("rom.bin");
+    EXPECT_EQ(SAVE(run), RES_PASS);
+    const Screen& s = run.con.screen();
+    EXPECT_EQ(test::row_text(s, 13, 35, 47), "\xCD Message \xCD\xCD\xCD");
+    EXPECT_EQ(test::row_text(s, 15, 28, 52), "Please , Wait a minute !!");
+    // Two blocks: 2 x 2 + 1 marks from box column 17.
+    EXPECT_EQ(test::row_text(s, 18, 37, 47), "\xDC \xDC \xDC \xDC \xDC  ");
+}
+
+TEST_F(Operations, BackupErasedFlashIsSavedWholeNeverCut) {
+    pf.memory.clear();  // reads all ones: byte 2 0xFF announces the whole chip
+    type_name("blank.bin");
+    EXPECT_EQ(SAVE(run), RES_PASS);
+    EXPECT_EQ(pf.files["blank.bin"], std::vector<uint8_t>(131072, 0xFF));
+}
+
+}  // namespace
+}  // namespace vv

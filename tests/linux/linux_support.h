@@ -1,0 +1,54 @@
+// Helpers for the Linux platform's tests: scratch folders, files, PCI
+// configuration dumps and child processes with capabilities taken away.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace vv::lnx::test {
+
+// A scratch folder, removed with its contents at the end of the test.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+void write_file(const std::string& path, const std::string& bytes);
+std::string read_file(const std::string& path);
+// `size` bytes where byte k holds (k * 7 + k / 256) & 0xFF: no two nearby alike.
+std::string pattern(size_t size, size_t start = 0);
+
+// One device of an `lspci -x` dump: slot "BB:DD.F" or "DDDD:BB:DD.F", the
+// standard 64-byte header with the IDs, BAR4 and BAR5.
+std::string dump_device(const std::string& slot, uint16_t vendor, uint16_t device,
+                        uint32_t bar4 = 0, uint32_t bar5 = 0);
+
+struct ChildResult {
+    int exit_code = -1;  // 128 + signal when a signal ended it
+    std::string text;    // what `body` returned
+};
+// Runs `body` in a forked child and hands back its answer.
+ChildResult run_in_child(const std::function<std::string()>& body);
+
+// Takes the capabilities out of this process's effective, permitted and
+// inheritable sets and out of its bounding set, so that an exec cannot get
+// them back. False when that is impossible here.
+bool drop_capabilities(std::initializer_list<int> capabilities);
+
+// Runs a program with its standard output and error collected.
+struct Exec {
+    int exit_code = -1;
+    std::string out;
+    std::string err;
+};
+Exec exec_program(const std::vector<std::string>& argv, bool drop_hw_caps);
+
+}  // namespace vv::lnx::test
