@@ -1,4 +1,5 @@
 // The memory window: regular files stand in for the card's BAR and /dev/mem.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -93,18 +94,16 @@ TEST_F(CardWindowTest, MapsResource5) {
 }
 
 TEST_F(CardWindowTest, FallsBackToDevMemAtTheBarAddress) {
-    // A sparse stand-in for physical memory up to the end of the window.
-    ASSERT_EQ(::truncate((test::write_file(paths_.dev_mem, ""), paths_.dev_mem.c_str()), kBase), 0);
-    {
-        FILE* f = std::fopen(paths_.dev_mem.c_str(), "ab");
-        const std::string bytes = test::pattern(kSize, 99);
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
+    // A sparse stand-in for physical memory, the window's bytes at its address.
+    const std::string bytes = test::pattern(kSize, 99);
+    const int fd = ::open(paths_.dev_mem.c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), kBase), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
     card_.bar5 = kBase | 0x8;  // prefetchable: the flag bits are not address
     map_card_window(window_, card_, paths_);
-    EXPECT_EQ(window_.rd8(kBase), static_cast<uint8_t>(test::pattern(1, 99)[0]));
-    EXPECT_EQ(window_.rd8(kBase + kSize - 1), static_cast<uint8_t>(test::pattern(1, 99 + kSize - 1)[0]));
+    EXPECT_EQ(window_.rd8(kBase), static_cast<uint8_t>(bytes[0]));
+    EXPECT_EQ(window_.rd8(kBase + kSize - 1), static_cast<uint8_t>(bytes[kSize - 1]));
+    EXPECT_EQ(window_.rd8(kBase + kSize), 0xFF);  // 128 KB when the size is unknown
 }
 
 TEST_F(CardWindowTest, NoMemoryBarMapsNothing) {
