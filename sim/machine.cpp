@@ -1,38 +1,272 @@
 #include "sim/machine.h"
 
-namespace vv::sim {
+#include <cstdarg>
+#include <filesystem>
+#include <system_error>
 
-Machine::Machine() = default;
+#include "sim/machine/default_machine.h"
+#include "sim/machine/dos_names.h"
+#include "sim/machine/flash_file.h"
+#include "sim/machine/machine_file.h"
+
+namespace vv::sim {
+namespace {
+
+constexpr uint16_t kFirstSlot = 8;  // cards sit on bus 0 from device 8 on
+
+MachineConfig empty_pc() {
+    MachineConfig m;
+    std::error_code ec;
+    m.dirs[2] = std::filesystem::current_path(ec).string();
+    return m;
+}
+
+}  // namespace
+
+Machine::Machine() : Machine(empty_pc()) {}
+
+Machine::Machine(const MachineConfig& config)
+    : diskettes_{DisketteDrive(config.diskettes[0]), DisketteDrive(config.diskettes[1])},
+      dirs_(config.dirs),
+      current_drive_(config.current_drive),
+      power_cut_after_(config.power_cut_after_out32) {
+    for (const CardConfig& c : config.cards) cards_.push_back(std::make_unique<PciCard>(c));
+    rebuild_decoding();
+}
+
 Machine::~Machine() = default;
 
 std::unique_ptr<Machine> Machine::load(const std::string& path) {
-    throw MachineError(path + ": machine files are not read yet");
+    return std::make_unique<Machine>(read_machine_file(path));
 }
 
-std::unique_ptr<Machine> Machine::load_default() { return std::make_unique<Machine>(); }
+std::unique_ptr<Machine> Machine::load_default() { return load(ensure_default_machine()); }
 
-uint16_t Machine::pci_find(uint16_t, uint16_t, uint16_t, uint16_t*) { return 0x8600; }
-uint16_t Machine::pci_read16(uint16_t, uint16_t, uint16_t* value) {
-    *value = 0xFFFF;
-    return 0x8700;
+uint16_t Machine::location_of(size_t index) {
+    return static_cast<uint16_t>((kFirstSlot + index) << 3);
 }
-uint16_t Machine::pci_write16(uint16_t, uint16_t, uint16_t) { return 0x8700; }
-void Machine::out8(uint16_t, uint8_t) {}
-void Machine::out32(uint16_t, uint32_t) {}
-uint8_t Machine::rd8(uint32_t) { return 0xFF; }
-uint16_t Machine::rd16(uint32_t) { return 0xFFFF; }
-DiskStatus Machine::disk_read(uint8_t, uint8_t, uint8_t, uint8_t, uint8_t*) { return {0x80, true}; }
-DiskStatus Machine::disk_write(uint8_t, uint8_t, uint8_t, uint8_t, const uint8_t*) {
-    return {0x80, true};
+
+PciCard* Machine::card_at(uint16_t location) {
+    if ((location & 0xFF07) != 0) return nullptr;  // bus 0, function 0 only
+    const size_t slot = location >> 3;
+    if (slot < kFirstSlot || slot - kFirstSlot >= cards_.size()) return nullptr;
+    return cards_[slot - kFirstSlot].get();
 }
-uint8_t Machine::current_drive() const { return 3; }
+
+// Decoding follows the configuration registers: rebuilt after every
+// configuration write, read on every access.
+void Machine::rebuild_decoding() {
+    mem_count_ = 0;
+    io_count_ = 0;
+    for (const auto& card : cards_) {
+        if (card->io_enabled()) io_[io_count_++] = {card->io_base(), card.get()};
+        if (card->memory_enabled() && card->chip() != nullptr)
+            mem_[mem_count_++] = {card->window(), kWindowSize, card->chip()};
+    }
+    for (const auto& card : cards_) {
+        if (card->memory_enabled() && card->rom_enabled() && card->chip() != nullptr)
+            mem_[mem_count_++] = {card->rom_base(), card->rom_size(), card->chip()};
+    }
+}
+
+uint16_t Machine::pci_find(uint16_t device, uint16_t vendor, uint16_t index, uint16_t* location) {
+    ++counts_.find;
+    clock_ns_ += kConfigAccessNs;
+    uint16_t status = kPciDeviceNotFound;
+    uint16_t found = 0;
+    if (vendor == 0xFFFF) {
+        status = kPciBadVendorId;
+    } else {
+        // Matching devices are counted in bus, device, function order; a
+        // hidden card is counted but not reported.
+        uint16_t n = 0;
+        for (size_t i = 0; i < cards_.size(); ++i) {
+            if (vendor != kVendorId || cards_[i]->device() != device) continue;
+            if (n++ != index) continue;
+            if (!cards_[i]->hidden()) {
+                status = kPciSuccessful;
+                found = location_of(i);
+                *location = found;
+            }
+            break;
+        }
+    }
+    if (trace_ != nullptr)
+        trace("find %04X %04X %X -> %04X %04X\n", vendor, device, index, status, found);
+    return status;
+}
+
+uint16_t Machine::pci_read16(uint16_t location, uint16_t reg, uint16_t* value) {
+    ++counts_.cfgr;
+    clock_ns_ += kConfigAccessNs;
+    uint16_t status = kPciSuccessful;
+    uint16_t v = 0;
+    if ((reg & 1) != 0 || reg > 0xFE) {
+        status = kPciBadRegisterNumber;
+    } else if (PciCard* card = card_at(location)) {
+        status = card->config_read(reg, &v);
+    } else {
+        v = 0xFFFF;  // no device answers: the cycle ends in a master abort
+    }
+    if (status == kPciSuccessful) *value = v;
+    if (trace_ != nullptr)
+        trace("cfgr %04X %02X -> %04X %04X\n", location, reg, status, v);
+    return status;
+}
+
+uint16_t Machine::pci_write16(uint16_t location, uint16_t reg, uint16_t value) {
+    ++counts_.cfgw;
+    clock_ns_ += kConfigAccessNs;
+    uint16_t status = kPciSuccessful;
+    if ((reg & 1) != 0 || reg > 0xFE) {
+        status = kPciBadRegisterNumber;
+    } else if (PciCard* card = card_at(location)) {
+        status = card->config_write(reg, value);
+        rebuild_decoding();
+    }
+    if (trace_ != nullptr)
+        trace("cfgw %04X %02X %04X -> %04X\n", location, reg, value, status);
+    return status;
+}
+
+void Machine::out8(uint16_t port, uint8_t value) {
+    clock_ns_ += kPortAccessNs;
+    if (port == kDelayPort) {
+        ++counts_.delay_units;
+        if (trace_ != nullptr) ++pending_delay_;
+        return;
+    }
+    ++counts_.out8;
+    if (trace_ != nullptr) trace("out8 %04X %02X\n", port, value);
+    uint16_t offset = 0;
+    if (PciCard* card = io_card(port, &offset)) card->out8(offset, value);
+}
+
+void Machine::out32(uint16_t port, uint32_t value) {
+    ++counts_.out32;
+    clock_ns_ += kPortAccessNs;
+    if (trace_ != nullptr) trace("out32 %04X %08X\n", port, value);
+    uint16_t offset = 0;
+    if (PciCard* card = io_card(port, &offset)) card->out32(offset, value, clock_ns_);
+    if (counts_.out32 == power_cut_after_) {
+        powered_off_ = true;
+        throw PowerCut{};
+    }
+}
+
+uint8_t Machine::rd8(uint32_t address) {
+    ++counts_.rd8;
+    clock_ns_ += kMemoryReadNs;
+    const uint8_t v = read_byte(address);
+    if (trace_ != nullptr) trace("rd8 %08X -> %02X\n", address, v);
+    return v;
+}
+
+// The card turns a 16-bit read into two byte cycles on the 8-bit chip,
+// lower address first.
+uint16_t Machine::rd16(uint32_t address) {
+    ++counts_.rd16;
+    clock_ns_ += kMemoryReadNs;
+    const uint8_t lo = read_byte(address);
+    const uint8_t hi = read_byte(address + 1);
+    const uint16_t v = static_cast<uint16_t>(lo | hi << 8);
+    if (trace_ != nullptr) trace("rd16 %08X -> %04X\n", address, v);
+    return v;
+}
+
+DiskStatus Machine::disk_read(uint8_t drive, uint8_t cylinder, uint8_t head, uint8_t sector,
+                              uint8_t* buffer) {
+    ++counts_.int13;
+    const DiskStatus s = drive < 2 ? diskettes_[drive].read(cylinder, head, sector, buffer)
+                                   : DiskStatus{kDiskBadCommand, true};
+    if (trace_ != nullptr)
+        trace("int13 rd %X %X %X %X -> %02X\n", drive, cylinder, head, sector, s.status);
+    return s;
+}
+
+DiskStatus Machine::disk_write(uint8_t drive, uint8_t cylinder, uint8_t head, uint8_t sector,
+                               const uint8_t* buffer) {
+    ++counts_.int13;
+    const DiskStatus s = drive < 2 ? diskettes_[drive].write(cylinder, head, sector, buffer)
+                                   : DiskStatus{kDiskBadCommand, true};
+    if (trace_ != nullptr)
+        trace("int13 wr %X %X %X %X -> %02X\n", drive, cylinder, head, sector, s.status);
+    return s;
+}
+
+uint8_t Machine::current_drive() const { return static_cast<uint8_t>(current_drive_ + 1); }
+
 bool Machine::resolve(const char* dos_name, std::string* host_path) const {
-    *host_path = dos_name;
-    return true;
+    std::string_view name(dos_name);
+    size_t drive = current_drive_;
+    if (name.size() >= 2 && name[1] == ':') {
+        char letter = name[0];
+        if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+        if (letter < 'A' || letter > 'Z') return false;
+        drive = static_cast<size_t>(letter - 'A');
+        name.remove_prefix(2);
+    }
+    if (dirs_[drive].empty()) return false;
+    if (drive < 2 && !diskettes_[drive].readable()) return false;  // DOS: drive not ready
+    return resolve_dos_path(dirs_[drive], name, host_path);
 }
-void Machine::apply(const DiskEvent&) {}
-void Machine::set_trace(std::FILE* trace) { trace_ = trace; }
-std::string Machine::stats_json() const { return "{}"; }
-void Machine::save_flash() {}
+
+void Machine::apply(const DiskEvent& event) {
+    if (event.drive != 'A' && event.drive != 'B') return;
+    DiskState state = DiskState::ready;
+    if (event.state == "none") state = DiskState::none;
+    else if (event.state == "write-protected") state = DiskState::write_protected;
+    else if (event.state == "changed") state = DiskState::changed;
+    else if (event.state == "error") state = DiskState::error;
+    diskettes_[static_cast<size_t>(event.drive - 'A')].set_state(state, event.error);
+}
+
+void Machine::set_trace(std::FILE* trace) {
+    flush_delay();
+    trace_ = trace;
+}
+
+void Machine::flush_delay() {
+    if (pending_delay_ == 0 || trace_ == nullptr) return;
+    std::fprintf(trace_, "delay %llX\n", static_cast<unsigned long long>(pending_delay_));
+    pending_delay_ = 0;
+}
+
+void Machine::trace(const char* format, ...) {
+    flush_delay();
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(trace_, format, args);
+    va_end(args);
+}
+
+std::string Machine::stats_json() const {
+    char buf[512];
+    std::snprintf(buf, sizeof buf,
+                  "{\"modeled_us\":%llu,\"find\":%llu,\"cfgr\":%llu,\"cfgw\":%llu,\"out8\":%llu,"
+                  "\"out32\":%llu,\"delay_units\":%llu,\"rd8\":%llu,\"rd16\":%llu,\"int13\":%llu}",
+                  static_cast<unsigned long long>(clock_ns_ / 1000),
+                  static_cast<unsigned long long>(counts_.find),
+                  static_cast<unsigned long long>(counts_.cfgr),
+                  static_cast<unsigned long long>(counts_.cfgw),
+                  static_cast<unsigned long long>(counts_.out8),
+                  static_cast<unsigned long long>(counts_.out32),
+                  static_cast<unsigned long long>(counts_.delay_units),
+                  static_cast<unsigned long long>(counts_.rd8),
+                  static_cast<unsigned long long>(counts_.rd16),
+                  static_cast<unsigned long long>(counts_.int13));
+    return buf;
+}
+
+void Machine::save_flash() {
+    flush_delay();
+    if (trace_ != nullptr) std::fflush(trace_);
+    for (const auto& card : cards_) {
+        FlashChip* chip = card->chip();
+        if (chip == nullptr) continue;
+        chip->power_off(!powered_off_);
+        if (!card->config().flash.empty()) write_flash_file(card->config().flash, chip->contents());
+    }
+}
 
 }  // namespace vv::sim

@@ -1,14 +1,24 @@
 // The emulated PC's hardware: PCI bus and cards with their flash chips,
 // diskette drives and DOS drives, on a modeled clock.
+//
+// The clock counts nanoseconds and moves only with the program's accesses:
+// 1 us per port output and per PCI BIOS call, 0.25 us per memory read. Each
+// access first takes its time and then happens, so a chip busy until T
+// answers with status to every read that completes before T.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "app/platform.h"
 #include "sim/keyscript.h"
+#include "sim/machine/diskette.h"
+#include "sim/machine/machine_config.h"
+#include "sim/machine/pci_card.h"
 
 namespace vv::sim {
 
@@ -20,10 +30,15 @@ struct MachineError : std::runtime_error {
 // The machine's power_cut fault: the run stops at once.
 struct PowerCut {};
 
+constexpr uint64_t kPortAccessNs = 1000;
+constexpr uint64_t kConfigAccessNs = 1000;
+constexpr uint64_t kMemoryReadNs = 250;
+
 class Machine {
 public:
     // An empty PC: no card, no diskette, C: is the current directory.
     Machine();
+    explicit Machine(const MachineConfig& config);
     ~Machine();
     static std::unique_ptr<Machine> load(const std::string& path);
     // The machine in the user's state directory, created on first use.
@@ -42,16 +57,79 @@ public:
                           const uint8_t* buffer);
 
     uint8_t current_drive() const;  // 1 = A:
-    // The host path of a DOS-style name; false when its drive is unknown.
+    // The host path of a DOS-style name; false when its drive is unknown,
+    // holds no readable diskette, or a folder on the way is missing.
     bool resolve(const char* dos_name, std::string* host_path) const;
 
     void apply(const DiskEvent& event);
     void set_trace(std::FILE* trace);
     std::string stats_json() const;
+    // Writes the flash files back. After a power cut the chips keep what
+    // they held at that moment; after an orderly end a W29C page still
+    // loading had its time-out and was programmed.
     void save_flash();
 
+    // For tests and benchmarks.
+    uint64_t now_ns() const { return clock_ns_; }
+    size_t card_count() const { return cards_.size(); }
+    PciCard& card(size_t index) { return *cards_[index]; }
+    // The PCI location (bus << 8 | device << 3 | function) of card `index`.
+    static uint16_t location_of(size_t index);
+
 private:
+    struct Counts {
+        uint64_t find = 0, cfgr = 0, cfgw = 0, out8 = 0, out32 = 0, delay_units = 0, rd8 = 0,
+                 rd16 = 0, int13 = 0;
+    };
+    struct MemRange {
+        uint32_t base;
+        uint32_t size;
+        FlashChip* chip;
+    };
+    struct IoRange {
+        uint16_t base;
+        PciCard* card;
+    };
+
+    PciCard* card_at(uint16_t location);
+    void rebuild_decoding();
+    uint8_t read_byte(uint32_t address) {
+        for (size_t i = 0; i < mem_count_; ++i) {
+            const uint32_t offset = address - mem_[i].base;
+            if (offset < mem_[i].size) return mem_[i].chip->read(offset, clock_ns_);
+        }
+        return 0xFF;  // nothing decodes: the bus floats high
+    }
+    PciCard* io_card(uint16_t port, uint16_t* offset) {
+        for (size_t i = 0; i < io_count_; ++i) {
+            const uint16_t o = static_cast<uint16_t>(port - io_[i].base);
+            if (o < kIoSize) {
+                *offset = o;
+                return io_[i].card;
+            }
+        }
+        return nullptr;
+    }
+    void trace(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void flush_delay();
+
+    std::vector<std::unique_ptr<PciCard>> cards_;
+    std::array<MemRange, 2 * kMaxCards> mem_{};  // windows, then enabled ROM decodes
+    size_t mem_count_ = 0;
+    std::array<IoRange, kMaxCards> io_{};
+    size_t io_count_ = 0;
+
+    std::array<DisketteDrive, 2> diskettes_;
+    std::array<std::string, 26> dirs_;
+    uint8_t current_drive_ = 2;  // 0 = A:
+
+    uint64_t clock_ns_ = 0;
+    Counts counts_;
+    uint64_t power_cut_after_ = 0;
+    bool powered_off_ = false;
+
     std::FILE* trace_ = nullptr;
+    uint64_t pending_delay_ = 0;  // delay-port writes not yet in the trace
 };
 
 }  // namespace vv::sim

@@ -1,0 +1,45 @@
+// A 1.44 MB diskette drive as INT 13h functions 02h and 03h see it.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+#include "app/platform.h"
+#include "sim/machine/machine_config.h"
+
+namespace vv::sim {
+
+// INT 13h status bytes.
+constexpr uint8_t kDiskOk = 0x00;
+constexpr uint8_t kDiskBadCommand = 0x01;
+constexpr uint8_t kDiskWriteProtected = 0x03;
+constexpr uint8_t kDiskSectorNotFound = 0x04;
+constexpr uint8_t kDiskChanged = 0x06;
+constexpr uint8_t kDiskTimeout = 0x80;
+
+constexpr uint32_t kSectorSize = 512;
+
+class DisketteDrive {
+public:
+    explicit DisketteDrive(const DisketteConfig& config);
+
+    DiskStatus read(uint8_t cylinder, uint8_t head, uint8_t sector, uint8_t* buffer);
+    DiskStatus write(uint8_t cylinder, uint8_t head, uint8_t sector, const uint8_t* buffer);
+
+    // A key-script event: the user takes the diskette out, puts one in, ...
+    void set_state(DiskState state, uint8_t error);
+    // A diskette is in and can be read (its files can be opened).
+    bool readable() const { return state_ != DiskState::none && state_ != DiskState::error; }
+
+private:
+    DiskStatus access(uint8_t cylinder, uint8_t head, uint8_t sector, uint32_t* lba);
+
+    DiskState state_;
+    uint8_t error_;
+    bool change_pending_;  // the drive's change line: reported once as 06h
+    // Sectors ever written; the others hold the format's fill byte.
+    std::unordered_map<uint32_t, std::array<uint8_t, kSectorSize>> sectors_;
+};
+
+}  // namespace vv::sim

@@ -1,0 +1,240 @@
+#include "sim/machine/flash_chip.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace vv::sim {
+namespace {
+
+constexpr uint8_t kUnlock1 = 0xAA;
+constexpr uint8_t kUnlock2 = 0x55;
+constexpr uint8_t kSetup = 0x80;
+constexpr uint8_t kIdEntry = 0x90;
+constexpr uint8_t kIdEntryLong = 0x60;  // after AA 55 80 AA 55
+constexpr uint8_t kReset = 0xF0;
+constexpr uint8_t kProgram = 0xA0;
+constexpr uint8_t kChipErase = 0x10;
+
+// Status bits while busy.
+constexpr uint8_t kPollBit = 0x80;     // DQ7: inverse of the data being programmed
+constexpr uint8_t kToggleBit = 0x40;   // DQ6: flips on every read
+constexpr uint8_t kTimeLimitBit = 0x20;  // DQ5: the program could not finish
+
+constexpr uint64_t kForever = std::numeric_limits<uint64_t>::max();
+
+constexpr bool page_sizes_fit() {
+    for (const ChipDescriptor& d : kChipDescriptors)
+        if (d.page_size == 0 || d.page_size > 256 || (d.page_size & (d.page_size - 1)) != 0)
+            return false;
+    return kForeignChip.page_size == 1;
+}
+static_assert(page_sizes_fit(), "page buffers hold up to 256 bytes, a power of two");
+
+}  // namespace
+
+FlashChip::FlashChip(const ChipDescriptor& descriptor, uint8_t maker, uint8_t device,
+                     const ChipFaults& faults, const std::vector<uint8_t>& contents)
+    : d_(descriptor), maker_(maker), device_(device), faults_(faults),
+      array_(kChipSize, 0xFF) {
+    if (contents.size() == kChipSize) array_ = contents;
+}
+
+bool FlashChip::busy(uint64_t now) {
+    settle(now);
+    return mode_ == Mode::busy || mode_ == Mode::exceeded;
+}
+
+void FlashChip::power_off(bool orderly) {
+    if (mode_ == Mode::loading) {
+        if (orderly)
+            program_page(last_load_ + d_.load_end_ns);
+        else
+            mode_ = Mode::array;
+    }
+}
+
+// Time-outs that passed since the last cycle take effect in order: the end
+// of a page load, then the end of the programming it started.
+void FlashChip::settle(uint64_t now) {
+    if (mode_ == Mode::loading && now >= last_load_ + d_.load_end_ns)
+        program_page(last_load_ + d_.load_end_ns);
+    if (mode_ == Mode::busy && now >= busy_end_) mode_ = Mode::array;
+}
+
+uint8_t FlashChip::read_other(uint32_t address, uint64_t now) {
+    settle(now);
+    switch (mode_) {
+        case Mode::array:
+        case Mode::loading:  // the array shows its old contents until programmed
+            return array_[address];
+        case Mode::identification:
+            return identification(address);
+        case Mode::busy:
+            return status(false);
+        case Mode::exceeded:
+            return status(true);
+    }
+    return array_[address];
+}
+
+uint8_t FlashChip::status(bool timed_out) {
+    const uint8_t s = static_cast<uint8_t>(polled_bit7_ | toggle_ | (timed_out ? kTimeLimitBit : 0));
+    toggle_ ^= kToggleBit;
+    return s;
+}
+
+uint8_t FlashChip::identification(uint32_t address) const {
+    if (d_.id_layout == IdLayout::a0_mirrored) return (address & 1) != 0 ? device_ : maker_;
+    if (address == 0) return maker_;
+    if (address == 1) return device_;
+    if (address == 2 && d_.lock_bit_at_2) return faults_.boot_block_locked ? 0x01 : 0x00;
+    return array_[address];
+}
+
+bool FlashChip::locked(uint32_t address) const {
+    return faults_.boot_block_locked && d_.boot_block_base != 0 && address >= d_.boot_block_base;
+}
+
+void FlashChip::write(uint32_t address, uint8_t data, uint64_t now) {
+    settle(now);
+    switch (mode_) {
+        case Mode::busy:
+            return;  // commands are ignored until the operation ends
+        case Mode::exceeded:
+            if (data == kReset) mode_ = Mode::array;
+            return;
+        case Mode::loading:
+            load_byte(address, data, now);
+            return;
+        case Mode::array:
+        case Mode::identification:
+            command(address, data, now);
+            return;
+    }
+}
+
+void FlashChip::command(uint32_t address, uint8_t data, uint64_t now) {
+    const uint32_t a = address & d_.unlock_mask;
+    const Step step = step_;
+    step_ = Step::idle;
+    switch (step) {
+        case Step::idle:
+            if (a == d_.unlock1 && data == kUnlock1)
+                step_ = Step::unlocked1;
+            else if (data == kReset && d_.lone_f0_resets)
+                mode_ = Mode::array;
+            // Anything else is a bare write: software data protection, or
+            // simply no command, leaves the array as it is.
+            return;
+        case Step::unlocked1:
+            if (a == d_.unlock2 && data == kUnlock2)
+                step_ = Step::unlocked2;
+            else
+                broken_sequence();
+            return;
+        case Step::unlocked2:
+            if (a != d_.unlock1) return broken_sequence();
+            switch (data) {
+                case kIdEntry: mode_ = Mode::identification; return;
+                case kReset: mode_ = Mode::array; return;
+                case kProgram: step_ = Step::program; return;
+                case kSetup: step_ = Step::erase1; return;
+                default: return broken_sequence();
+            }
+        case Step::erase1:
+            if (a == d_.unlock1 && data == kUnlock1)
+                step_ = Step::erase2;
+            else
+                broken_sequence();
+            return;
+        case Step::erase2:
+            if (a == d_.unlock2 && data == kUnlock2)
+                step_ = Step::erase3;
+            else
+                broken_sequence();
+            return;
+        case Step::erase3:
+            if (a == d_.unlock1 && data == kChipErase) return chip_erase(now);
+            if (a == d_.unlock1 && data == kIdEntryLong && d_.id_entry_after_80) {
+                mode_ = Mode::identification;
+                return;
+            }
+            return broken_sequence();
+        case Step::program:
+            if (faults_.ignore_program) return;
+            if (d_.page_size > 1) {
+                mode_ = Mode::loading;
+                page_base_ = address & ~(d_.page_size - 1);
+                loads_ = 0;
+                loaded_.fill(false);
+                last_load_ = now;
+                load_byte(address, data, now);
+            } else {
+                program_byte(address, data, now);
+            }
+            return;
+    }
+}
+
+void FlashChip::broken_sequence() {
+    step_ = Step::idle;
+    if (d_.broken_sequence_leaves_id && mode_ == Mode::identification) mode_ = Mode::array;
+}
+
+void FlashChip::program_byte(uint32_t address, uint8_t data, uint64_t now) {
+    if (locked(address)) {
+        mode_ = Mode::array;
+        return;
+    }
+    const uint8_t old = array_[address];
+    array_[address] = old & data;  // cells only go from 1 to 0
+    const uint8_t bit7 = static_cast<uint8_t>(~data & kPollBit);
+    if (d_.zero_to_one_sticks && (data & ~old) != 0) {
+        mode_ = Mode::exceeded;
+        polled_bit7_ = bit7;
+        toggle_ = 0;
+        return;
+    }
+    start_busy(now, faults_.slow ? d_.program_max_ns : d_.program_ns, bit7);
+}
+
+// While loading, every write is a load: the chip takes no commands.
+void FlashChip::load_byte(uint32_t address, uint8_t data, uint64_t now) {
+    if (now > last_load_ + d_.load_timeout_ns) return;  // too late: loading has closed
+    if ((address & ~(d_.page_size - 1)) != page_base_) {
+        // Outside the page: loading ends here and this write is lost.
+        program_page(now);
+        return;
+    }
+    const uint32_t i = address & (d_.page_size - 1);
+    page_[i] = data;
+    loaded_[i] = true;
+    last_load_ = now;
+    polled_bit7_ = static_cast<uint8_t>(~data & kPollBit);
+    if (++loads_ == d_.page_size) program_page(now);
+}
+
+// The page is erased and rewritten as a whole: bytes not loaded become 0xFF.
+void FlashChip::program_page(uint64_t start) {
+    if (!locked(page_base_)) {
+        for (uint32_t i = 0; i < d_.page_size; ++i)
+            array_[page_base_ + i] = loaded_[i] ? page_[i] : 0xFF;
+    }
+    start_busy(start, faults_.slow ? d_.program_max_ns : d_.program_ns, polled_bit7_);
+}
+
+void FlashChip::chip_erase(uint64_t now) {
+    if (faults_.ignore_erase) return;
+    for (uint32_t i = 0; i < kChipSize; ++i)
+        if (!locked(i)) array_[i] = 0xFF;
+    start_busy(now, faults_.slow ? d_.erase_max_ns : d_.erase_ns, 0);
+}
+
+void FlashChip::start_busy(uint64_t start, uint64_t duration, uint8_t polled_bit7) {
+    mode_ = Mode::busy;
+    busy_end_ = faults_.stuck_busy ? kForever : start + duration;
+    polled_bit7_ = polled_bit7;
+    toggle_ = 0;
+}
+
+}  // namespace vv::sim

@@ -1,0 +1,82 @@
+// One flash chip: its 128 KB array and the JEDEC command state machine that
+// guards it, on the machine's modeled clock. The family's facts come from
+// its ChipDescriptor; nothing here knows family names.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "sim/machine/chip_descriptor.h"
+
+namespace vv::sim {
+
+struct ChipFaults {
+    bool stuck_busy = false;         // busy never ends after a program or erase
+    bool ignore_program = false;     // program commands change nothing
+    bool ignore_erase = false;       // erase commands change nothing
+    bool slow = false;               // datasheet maximum times
+    bool boot_block_locked = false;  // the top boot block can't be erased or programmed
+};
+
+class FlashChip {
+public:
+    // `contents` is the array at power-on: kChipSize bytes, or empty for an
+    // erased chip.
+    FlashChip(const ChipDescriptor& descriptor, uint8_t maker, uint8_t device,
+              const ChipFaults& faults, const std::vector<uint8_t>& contents);
+
+    // One bus cycle. Addresses are chip offsets (A16-A0); `now` is the
+    // modeled time in ns at which the cycle happens.
+    void write(uint32_t address, uint8_t data, uint64_t now);
+    uint8_t read(uint32_t address, uint64_t now) {
+        if (mode_ == Mode::array) return array_[address];
+        return read_other(address, now);
+    }
+
+    // Power goes away. After an orderly shut-down the chip had time to
+    // program a page whose loading was still open; after a power cut it had not.
+    void power_off(bool orderly);
+
+    const std::vector<uint8_t>& contents() const { return array_; }
+    std::vector<uint8_t>& contents() { return array_; }
+    // Busy with a program or erase (or stuck after a failed one) at `now`.
+    bool busy(uint64_t now);
+
+private:
+    enum class Mode : uint8_t { array, identification, loading, busy, exceeded };
+    enum class Step : uint8_t { idle, unlocked1, unlocked2, program, erase1, erase2, erase3 };
+
+    uint8_t read_other(uint32_t address, uint64_t now);
+    void settle(uint64_t now);
+    void command(uint32_t address, uint8_t data, uint64_t now);
+    void broken_sequence();
+    void program_byte(uint32_t address, uint8_t data, uint64_t now);
+    void load_byte(uint32_t address, uint8_t data, uint64_t now);
+    void program_page(uint64_t start);
+    void chip_erase(uint64_t now);
+    void start_busy(uint64_t start, uint64_t duration, uint8_t polled_bit7);
+    uint8_t status(bool timed_out);
+    uint8_t identification(uint32_t address) const;
+    bool locked(uint32_t address) const;
+
+    const ChipDescriptor& d_;
+    uint8_t maker_;
+    uint8_t device_;
+    ChipFaults faults_;
+    std::vector<uint8_t> array_;
+
+    Mode mode_ = Mode::array;
+    Step step_ = Step::idle;
+    uint64_t busy_end_ = 0;
+    uint8_t polled_bit7_ = 0;  // bit 7 of the status: inverse of the byte programmed
+    uint8_t toggle_ = 0;       // bit 6 of the status, flips on every read
+
+    // Page loading (page chips only).
+    uint32_t page_base_ = 0;
+    uint32_t loads_ = 0;
+    uint64_t last_load_ = 0;
+    std::array<uint8_t, 256> page_{};
+    std::array<bool, 256> loaded_{};
+};
+
+}  // namespace vv::sim

@@ -1,0 +1,14 @@
+// A chip's contents as a host file, written whole or not at all.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vv::sim {
+
+// Writes `data` to `path` through a temporary file and a rename, so that an
+// interrupted write never leaves half a flash behind. False (and a line on
+// standard error) when the file could not be written.
+bool write_flash_file(const std::string& path, const std::vector<uint8_t>& data);
+
+}  // namespace vv::sim

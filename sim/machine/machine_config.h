@@ -1,0 +1,64 @@
+// What a machine is made of, as the machine file describes it, checked and
+// with every path made absolute.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sim/machine/chip_descriptor.h"
+#include "sim/machine/flash_chip.h"
+
+namespace vv::sim {
+
+constexpr uint16_t kVendorId = 0x1C7E;
+constexpr uint32_t kIoSize = 0x20;         // BAR4: 32 ports
+constexpr uint32_t kWindowSize = 0x20000;  // BAR5: the whole chip
+constexpr uint16_t kControlPort = 0x10;    // offsets from the I/O base
+constexpr uint16_t kCommandPort = 0x14;
+constexpr uint16_t kDelayPort = 0xEB;
+constexpr size_t kMaxCards = 24;  // PCI slots: bus 0, devices 8 to 31
+
+enum class ChipKind : uint8_t { family, none, foreign };
+
+struct CardConfig {
+    uint16_t device = 0x4B34;
+    ChipKind chip = ChipKind::family;
+    const ChipDescriptor* family = &kChipDescriptors[0];  // for ChipKind::family
+    uint8_t maker = 0;   // for ChipKind::foreign
+    uint8_t chip_device = 0;
+    uint32_t rom_kb = 64;
+    std::string flash;              // host file of the contents; empty: not saved
+    std::vector<uint8_t> contents;  // at power-on: kChipSize bytes, or empty (erased)
+    uint16_t io_base = 0xD000;
+    uint32_t window = 0xFEB00000;
+    bool hidden = false;
+    std::vector<uint16_t> config_read_fails;
+    std::vector<uint16_t> config_write_fails;
+    ChipFaults faults;
+};
+
+enum class DiskState : uint8_t { ready, none, write_protected, changed, error };
+
+struct DisketteConfig {
+    DiskState state = DiskState::none;
+    uint8_t error = 0;  // the BIOS status of DiskState::error
+};
+
+struct MachineConfig {
+    std::vector<CardConfig> cards;
+    std::array<DisketteConfig, 2> diskettes;  // A:, B:
+    std::array<std::string, 26> dirs;  // host folder of each drive; empty: no such drive
+    uint8_t current_drive = 2;         // 0 = A:
+    uint64_t power_cut_after_out32 = 0;  // 0: no power cut
+};
+
+// Default addresses, distinct per card.
+constexpr uint16_t default_io_base(size_t card) {
+    return static_cast<uint16_t>(0xD000 + 0x100 * card);
+}
+constexpr uint32_t default_window(size_t card) {
+    return static_cast<uint32_t>(0xFEB00000u - kWindowSize * card);
+}
+
+}  // namespace vv::sim

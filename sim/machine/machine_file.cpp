@@ -1,0 +1,432 @@
+#include "sim/machine/machine_file.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <initializer_list>
+#include <set>
+#include <sstream>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+#include "sim/machine.h"
+
+namespace vv::sim {
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+std::string hex_text(uint64_t v, int digits) {
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "0x%0*llX", digits, static_cast<unsigned long long>(v));
+    return buf;
+}
+
+// Every check names the field it is about; the first failure ends the load.
+class Checker {
+public:
+    Checker(std::string label, fs::path base) : label_(std::move(label)), base_(std::move(base)) {}
+
+    [[noreturn]] void fail(const std::string& field, const std::string& what) const {
+        throw MachineError(label_ + ": " + field + ": " + what);
+    }
+
+    void object(const json& v, const std::string& field) const {
+        if (!v.is_object()) fail(field, "must be an object { ... }");
+    }
+
+    void only(const json& v, const std::string& field,
+              std::initializer_list<const char*> known) const {
+        object(v, field);
+        for (auto it = v.begin(); it != v.end(); ++it) {
+            bool ok = false;
+            for (const char* k : known) ok = ok || it.key() == k;
+            if (!ok) fail(join(field, it.key()), "unknown field");
+        }
+    }
+
+    const json& required(const json& obj, const std::string& field, const char* key) const {
+        if (!obj.contains(key)) fail(join(field, key), "missing");
+        return obj.at(key);
+    }
+
+    bool flag(const json& v, const std::string& field) const {
+        if (!v.is_boolean()) fail(field, "must be true or false");
+        return v.get<bool>();
+    }
+
+    uint64_t whole(const json& v, const std::string& field, uint64_t min, uint64_t max,
+                   const std::string& range) const {
+        if (!v.is_number_integer() || (v.is_number_integer() && !v.is_number_unsigned() &&
+                                       v.get<int64_t>() < 0))
+            fail(field, "must be " + range);
+        const uint64_t n = v.get<uint64_t>();
+        if (n < min || n > max) fail(field, "must be " + range);
+        return n;
+    }
+
+    // An ID, a port or an address: "0x4B34" as the machine file writes
+    // them, or a plain JSON number.
+    uint32_t hex(const json& v, const std::string& field, uint32_t max, int digits) const {
+        const std::string range =
+            "a number from " + hex_text(0, digits) + " to " + hex_text(max, digits);
+        if (v.is_number_integer()) return static_cast<uint32_t>(whole(v, field, 0, max, range));
+        if (!v.is_string()) fail(field, "must be " + range + ", written as \"0x...\"");
+        const std::string s = v.get<std::string>();
+        bool ok = s.size() > 2 && s.size() <= 10 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
+        for (size_t i = 2; ok && i < s.size(); ++i) ok = std::isxdigit(static_cast<unsigned char>(s[i])) != 0;
+        if (!ok) fail(field, "must be " + range + ", written as \"0x...\"");
+        const uint64_t n = std::stoull(s.substr(2), nullptr, 16);
+        if (n > max) fail(field, "must be " + range);
+        return static_cast<uint32_t>(n);
+    }
+
+    std::string text(const json& v, const std::string& field) const {
+        if (!v.is_string() || v.get<std::string>().empty()) fail(field, "must be a non-empty string");
+        return v.get<std::string>();
+    }
+
+    // A path relative to the machine file, made absolute.
+    fs::path path(const json& v, const std::string& field) const {
+        fs::path p(text(v, field));
+        if (p.is_relative()) p = base_ / p;
+        std::error_code ec;
+        const fs::path abs = fs::absolute(p, ec);
+        return (ec ? p : abs).lexically_normal();
+    }
+
+    fs::path folder(const json& v, const std::string& field) const {
+        const fs::path p = path(v, field);
+        std::error_code ec;
+        if (!fs::is_directory(p, ec)) fail(field, "folder " + p.string() + " does not exist");
+        return p;
+    }
+
+    static std::string join(const std::string& field, const std::string& key) {
+        return field.empty() ? key : field + "." + key;
+    }
+    static std::string at(const std::string& field, size_t i) {
+        return field + "[" + std::to_string(i) + "]";
+    }
+
+private:
+    std::string label_;
+    fs::path base_;
+};
+
+std::vector<uint8_t> read_flash_file(const Checker& c, const fs::path& p, const std::string& field) {
+    std::error_code ec;
+    if (!fs::exists(p, ec)) {
+        const fs::path parent = p.parent_path();
+        if (!fs::is_directory(parent, ec))
+            c.fail(field, "folder " + parent.string() + " does not exist");
+        return {};  // an erased chip; the file is written at exit
+    }
+    if (!fs::is_regular_file(p, ec)) c.fail(field, p.string() + " is not a file");
+    const uintmax_t size = fs::file_size(p, ec);
+    if (ec || size != kChipSize)
+        c.fail(field, p.string() + " holds " + std::to_string(size) +
+                          " bytes; a flash file holds the whole chip, 131072 bytes");
+    std::ifstream in(p, std::ios::binary);
+    std::vector<uint8_t> data(kChipSize);
+    if (!in.read(reinterpret_cast<char*>(data.data()), kChipSize))
+        c.fail(field, p.string() + " cannot be read");
+    return data;
+}
+
+void parse_chip(const Checker& c, const json& v, const std::string& field, CardConfig* card) {
+    const std::string choices = "must be \"W29C\", \"MX29F\", \"AT49F\", \"none\" or {\"id\": [maker, device]}";
+    if (v.is_string()) {
+        const std::string name = v.get<std::string>();
+        if (name == "none") {
+            card->chip = ChipKind::none;
+            card->family = nullptr;
+            return;
+        }
+        const ChipDescriptor* d = find_chip_descriptor(name);
+        if (d == nullptr) c.fail(field, choices);
+        card->chip = ChipKind::family;
+        card->family = d;
+        return;
+    }
+    if (!v.is_object()) c.fail(field, choices);
+    c.only(v, field, {"id"});
+    const std::string idf = Checker::join(field, "id");
+    const json& id = c.required(v, field, "id");
+    if (!id.is_array() || id.size() != 2) c.fail(idf, "must be [maker, device], two bytes");
+    card->chip = ChipKind::foreign;
+    card->family = nullptr;
+    card->maker = static_cast<uint8_t>(c.hex(id[0], Checker::at(idf, 0), 0xFF, 2));
+    card->chip_device = static_cast<uint8_t>(c.hex(id[1], Checker::at(idf, 1), 0xFF, 2));
+}
+
+std::vector<uint16_t> parse_registers(const Checker& c, const json& v, const std::string& field) {
+    if (!v.is_array()) c.fail(field, "must be a list of register numbers such as [\"0x32\"]");
+    std::vector<uint16_t> regs;
+    for (size_t i = 0; i < v.size(); ++i) {
+        const std::string f = Checker::at(field, i);
+        const uint32_t reg = c.hex(v[i], f, 0xFE, 2);
+        if ((reg & 1) != 0) c.fail(f, "must be an even register number (word access)");
+        regs.push_back(static_cast<uint16_t>(reg));
+    }
+    return regs;
+}
+
+void parse_card_faults(const Checker& c, const json& v, const std::string& field, CardConfig* card) {
+    c.only(v, field,
+           {"hidden", "config_write_fails", "config_read_fails", "stuck_busy", "ignore_program",
+            "ignore_erase", "slow", "boot_block_locked"});
+    for (auto it = v.begin(); it != v.end(); ++it) {
+        const std::string f = Checker::join(field, it.key());
+        const std::string& k = it.key();
+        if (k == "config_write_fails") {
+            card->config_write_fails = parse_registers(c, *it, f);
+            continue;
+        }
+        if (k == "config_read_fails") {
+            card->config_read_fails = parse_registers(c, *it, f);
+            continue;
+        }
+        const bool on = c.flag(*it, f);
+        if (k == "hidden") {
+            card->hidden = on;
+            continue;
+        }
+        if (on && card->chip == ChipKind::none) c.fail(f, "the card has no chip (chip \"none\")");
+        if (k == "stuck_busy") card->faults.stuck_busy = on;
+        if (k == "ignore_program") card->faults.ignore_program = on;
+        if (k == "ignore_erase") card->faults.ignore_erase = on;
+        if (k == "slow") card->faults.slow = on;
+        if (k == "boot_block_locked") {
+            if (on && (card->chip != ChipKind::family || card->family->boot_block_base == 0))
+                c.fail(f, "only an AT49F chip has a boot block to lock");
+            card->faults.boot_block_locked = on;
+        }
+    }
+}
+
+CardConfig parse_card(const Checker& c, const json& v, const std::string& field, size_t index) {
+    c.only(v, field, {"device", "chip", "rom_kb", "flash", "io_base", "window", "faults"});
+    CardConfig card;
+    card.device = static_cast<uint16_t>(
+        c.hex(c.required(v, field, "device"), Checker::join(field, "device"), 0xFFFE, 4));
+    parse_chip(c, c.required(v, field, "chip"), Checker::join(field, "chip"), &card);
+    {
+        const std::string f = Checker::join(field, "rom_kb");
+        const json& kb = c.required(v, field, "rom_kb");
+        const std::string range = "16, 32, 64 or 128";
+        const uint64_t n = c.whole(kb, f, 16, 128, range);
+        if (n != 16 && n != 32 && n != 64 && n != 128) c.fail(f, "must be " + range);
+        card.rom_kb = static_cast<uint32_t>(n);
+    }
+    if (v.contains("flash")) {
+        const std::string f = Checker::join(field, "flash");
+        if (card.chip == ChipKind::none) c.fail(f, "the card has no chip (chip \"none\")");
+        const fs::path p = c.path(v["flash"], f);
+        card.contents = read_flash_file(c, p, f);
+        card.flash = p.string();
+    }
+    card.io_base = default_io_base(index);
+    if (v.contains("io_base")) {
+        const std::string f = Checker::join(field, "io_base");
+        card.io_base = static_cast<uint16_t>(c.hex(v["io_base"], f, 0xFFFF, 4));
+        if (card.io_base == 0 || card.io_base % kIoSize != 0)
+            c.fail(f, "must be a non-zero multiple of 0x20 (the card has 32 ports)");
+        if (kDelayPort >= card.io_base && kDelayPort < card.io_base + kIoSize)
+            c.fail(f, "must not cover the delay port 0xEB");
+    }
+    card.window = default_window(index);
+    if (v.contains("window")) {
+        const std::string f = Checker::join(field, "window");
+        card.window = c.hex(v["window"], f, 0xFFFFFFFF, 8);
+        if (card.window % kWindowSize != 0) c.fail(f, "must be a multiple of 0x20000 (128 KB)");
+        if (card.window < 0x100000) c.fail(f, "must lie above the first megabyte");
+    }
+    if (v.contains("faults")) parse_card_faults(c, v["faults"], Checker::join(field, "faults"), &card);
+    return card;
+}
+
+// Two cards must not answer the same ports or addresses, nor share a flash file.
+void check_cards_apart(const Checker& c, const json& cards, const std::vector<CardConfig>& cfg) {
+    for (size_t j = 1; j < cfg.size(); ++j) {
+        const std::string field = Checker::at("cards", j);
+        for (size_t i = 0; i < j; ++i) {
+            const std::string other = Checker::at("cards", i);
+            if (cfg[i].io_base == cfg[j].io_base) {
+                const bool given = cards[j].contains("io_base");
+                c.fail(Checker::join(field, "io_base"),
+                       std::string(given ? "" : "its default ") + hex_text(cfg[j].io_base, 4) +
+                           " is also the I/O base of " + other);
+            }
+            if (cfg[i].window == cfg[j].window) {
+                const bool given = cards[j].contains("window");
+                c.fail(Checker::join(field, "window"),
+                       std::string(given ? "" : "its default ") + hex_text(cfg[j].window, 8) +
+                           " is also the window of " + other);
+            }
+            if (!cfg[j].flash.empty() && cfg[i].flash == cfg[j].flash)
+                c.fail(Checker::join(field, "flash"), "the same file as " + other + ".flash");
+        }
+    }
+}
+
+DisketteConfig parse_disk(const Checker& c, const json& v, const std::string& field) {
+    const std::string choices =
+        "must be \"ready\", \"none\", \"write-protected\", \"changed\" or {\"error\": N}";
+    if (v.is_string()) {
+        const std::string s = v.get<std::string>();
+        if (s == "ready") return {DiskState::ready, 0};
+        if (s == "none") return {DiskState::none, 0};
+        if (s == "write-protected") return {DiskState::write_protected, 0};
+        if (s == "changed") return {DiskState::changed, 0};
+        c.fail(field, choices);
+    }
+    if (!v.is_object()) c.fail(field, choices);
+    c.only(v, field, {"error"});
+    const std::string f = Checker::join(field, "error");
+    const json& n = c.required(v, field, "error");
+    uint32_t status = 0;
+    if (n.is_string())
+        status = c.hex(n, f, 0xFF, 2);
+    else
+        status = static_cast<uint32_t>(c.whole(n, f, 1, 0xFF, "a BIOS status from 1 to 255"));
+    if (status == 0) c.fail(f, "must be a BIOS status from 1 to 255 (0 is no error)");
+    return {DiskState::error, static_cast<uint8_t>(status)};
+}
+
+void parse_drives(const Checker& c, const json& v, MachineConfig* m) {
+    c.object(v, "drives");
+    for (auto it = v.begin(); it != v.end(); ++it) {
+        const std::string& key = it.key();
+        const std::string field = Checker::join("drives", key);
+        if (key.size() != 1 || key[0] < 'A' || key[0] > 'Z')
+            c.fail(field, "unknown field (drives are named by one letter, A to Z)");
+        const size_t drive = static_cast<size_t>(key[0] - 'A');
+        if (drive < 2) {
+            c.only(*it, field, {"disk", "dir"});
+            m->diskettes[drive] = parse_disk(c, c.required(*it, field, "disk"), Checker::join(field, "disk"));
+            if (it->contains("dir"))
+                m->dirs[drive] = c.folder((*it)["dir"], Checker::join(field, "dir")).string();
+        } else {
+            c.only(*it, field, {"dir"});
+            m->dirs[drive] = c.folder(c.required(*it, field, "dir"), Checker::join(field, "dir")).string();
+        }
+    }
+}
+
+void parse_machine_faults(const Checker& c, const json& v, MachineConfig* m) {
+    c.only(v, "faults", {"power_cut"});
+    if (!v.contains("power_cut")) return;
+    const json& cut = v["power_cut"];
+    c.only(cut, "faults.power_cut", {"after_out32"});
+    m->power_cut_after_out32 = c.whole(c.required(cut, "faults.power_cut", "after_out32"),
+                                       "faults.power_cut.after_out32", 1, uint64_t{1} << 53,
+                                       "a count of doubleword outputs, 1 or more");
+}
+
+// Refuses a key given twice in one object: JSON would quietly keep the last.
+struct DuplicateKeys {
+    struct Frame {
+        bool array;
+        long index;
+        std::string key;
+        std::set<std::string> keys;
+    };
+    const Checker* checker;
+    std::vector<Frame> frames;
+
+    std::string path_to(const std::string& key) const {
+        std::string p;
+        for (const Frame& f : frames) {
+            if (&f == &frames.back()) break;
+            p = f.array ? Checker::at(p, static_cast<size_t>(f.index)) : Checker::join(p, f.key);
+        }
+        return Checker::join(p, key);
+    }
+
+    bool operator()(int, json::parse_event_t event, json& parsed) {
+        using E = json::parse_event_t;
+        const bool starts = event == E::object_start || event == E::array_start || event == E::value;
+        if (starts && !frames.empty() && frames.back().array) ++frames.back().index;
+        switch (event) {
+            case E::object_start: frames.push_back({false, -1, {}, {}}); break;
+            case E::array_start: frames.push_back({true, -1, {}, {}}); break;
+            case E::object_end:
+            case E::array_end: frames.pop_back(); break;
+            case E::key: {
+                const std::string key = parsed.get<std::string>();
+                if (!frames.back().keys.insert(key).second) checker->fail(path_to(key), "given twice");
+                frames.back().key = key;
+                break;
+            }
+            case E::value: break;
+        }
+        return true;
+    }
+};
+
+}  // namespace
+
+MachineConfig parse_machine_text(const std::string& text, const std::string& label,
+                                 const fs::path& base) {
+    const Checker c(label, base);
+    json doc;
+    try {
+        DuplicateKeys dup{&c, {}};
+        doc = json::parse(text, std::ref(dup));
+    } catch (const json::parse_error& e) {
+        std::string what = e.what();
+        const size_t cut = what.find("] ");
+        if (cut != std::string::npos) what = what.substr(cut + 2);
+        throw MachineError(label + ": not valid JSON: " + what);
+    }
+    if (!doc.is_object()) throw MachineError(label + ": must hold one JSON object { ... }");
+    c.only(doc, "", {"cards", "drives", "current_drive", "faults"});
+
+    MachineConfig m;
+    if (doc.contains("cards")) {
+        const json& cards = doc["cards"];
+        if (!cards.is_array()) c.fail("cards", "must be a list [ ... ] of cards in PCI order");
+        if (cards.size() > kMaxCards)
+            c.fail("cards", "at most " + std::to_string(kMaxCards) + " cards (PCI slots)");
+        for (size_t i = 0; i < cards.size(); ++i)
+            m.cards.push_back(parse_card(c, cards[i], Checker::at("cards", i), i));
+        check_cards_apart(c, cards, m.cards);
+    }
+    if (doc.contains("drives")) parse_drives(c, doc["drives"], &m);
+    if (m.dirs[2].empty()) {
+        // No C: in the file: C: is where verovave-sim was started.
+        std::error_code ec;
+        m.dirs[2] = fs::current_path(ec).string();
+    }
+    if (doc.contains("current_drive")) {
+        const json& v = doc["current_drive"];
+        const std::string field = "current_drive";
+        if (!v.is_string() || v.get<std::string>().size() != 1 || v.get<std::string>()[0] < 'A' ||
+            v.get<std::string>()[0] > 'Z')
+            c.fail(field, "must be a drive letter, \"A\" to \"Z\"");
+        const size_t drive = static_cast<size_t>(v.get<std::string>()[0] - 'A');
+        if (m.dirs[drive].empty())
+            c.fail(field, std::string("drive ") + v.get<std::string>() + ": has no folder in drives");
+        m.current_drive = static_cast<uint8_t>(drive);
+    }
+    if (doc.contains("faults")) parse_machine_faults(c, doc["faults"], &m);
+    return m;
+}
+
+MachineConfig read_machine_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw MachineError(path + ": cannot be read (" + std::strerror(errno) + ")");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    if (in.bad()) throw MachineError(path + ": cannot be read");
+    fs::path base = fs::path(path).parent_path();
+    if (base.empty()) base = ".";
+    return parse_machine_text(ss.str(), path, base);
+}
+
+}  // namespace vv::sim
