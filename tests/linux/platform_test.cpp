@@ -1,0 +1,187 @@
+// The whole Linux platform under the program, with the kernel's interfaces
+// replaced by files: a configuration dump, a fake sysfs, regular files.
+#include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
+
+#include "app/verovave.h"
+#include "linux/error.h"
+#include "linux/linux_platform.h"
+#include "linux/linux_support.h"
+#include "linux/privilege.h"
+
+namespace vv::lnx {
+namespace {
+
+std::vector<std::string> g_grants;
+int record_ioperm(unsigned long from, unsigned long num, int) {
+    g_grants.push_back(std::to_string(from) + "+" + std::to_string(num));
+    return 0;
+}
+int refuse_iopl(int) { return -1; }
+
+// Answers every key wait with ESC and keeps the screen it was shown.
+class EscFrontend final : public host::Frontend {
+public:
+    uint16_t read_key(const Screen& screen, KeyWait) override {
+        ++waits;
+        last = screen;
+        return 0x011B;
+    }
+    void present(const Screen&) override {}
+    void write_stdout(const char* bytes, size_t size) override { out.append(bytes, size); }
+    void flash_busy(bool) override {}
+
+    int waits = 0;
+    Screen last{};
+    std::string out;
+};
+
+std::string row(const Screen& s, int r) {
+    std::string text;
+    for (int c = 1; c <= kCols; ++c) text += static_cast<char>(s.at(r, c).ch);
+    return text;
+}
+
+bool privileged() { return has_capability(CAP_SYS_RAWIO) && has_capability(CAP_SYS_ADMIN); }
+
+class PlatformTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_grants.clear();
+        ASSERT_EQ(::mkdir((dir_ / "devices").c_str(), 0755), 0);
+        config_.sysfs_devices = dir_ / "devices";
+        config_.dev_mem = dir_ / "mem";
+        config_.lockdown = dir_ / "lockdown";
+        config_.floppies = {dir_ / "fd0", dir_ / "fd1"};
+        config_.mounts = dir_ / "mounts";
+        config_.port_calls = PortCalls{&record_ioperm, &refuse_iopl};
+    }
+    void bus(const std::string& dump) {
+        test::write_file(dir_ / "dump", dump);
+        config_.pci_dump = dir_ / "dump";
+    }
+    std::string card_dir() {
+        const std::string d = dir_ / "devices/0000:01:00.0";
+        ::mkdir(d.c_str(), 0755);
+        return d;
+    }
+
+    test::TempDir dir_;
+    LinuxConfig config_;
+    EscFrontend frontend_;
+};
+
+TEST_F(PlatformTest, NoCardEndsWithTheNoCardBoxAndExit1) {
+    if (!privileged()) GTEST_SKIP() << "needs root";
+    bus(test::dump_device("00:00.0", 0x8086, 0x0D57));
+    LinuxPlatform platform(frontend_, config_);
+    auto run = std::make_unique<vv::Run>(platform);
+    const char* argv[] = {"verovave"};
+    EXPECT_EQ(VEROVAVE_main(*run, 1, argv), 1);
+    EXPECT_EQ(frontend_.waits, 1);
+    bool box = false;
+    for (int r = 1; r <= kRows; ++r) box = box || row(frontend_.last, r).find("is not found !!") != std::string::npos;
+    EXPECT_TRUE(box);
+    EXPECT_TRUE(g_grants.empty());  // no card: no port was needed
+}
+
+TEST_F(PlatformTest, FoundCardHasItsWindowAndTheDelayPortBeforeAnyWrite) {
+    if (!privileged()) GTEST_SKIP() << "needs root";
+    bus(test::dump_device("01:00.0", 0x1C7E, 0x4B34, 0xD001, 0xFEB00000));
+    const std::string flash = test::pattern(128 * 1024);
+    test::write_file(card_dir() + "/resource5", flash);
+    LinuxPlatform platform(frontend_, config_);
+    platform.unreal_start();
+
+    uint16_t location = 0, value = 0;
+    ASSERT_EQ(platform.pci_find(0x4B34, 0x1C7E, 0, &location), 0);
+    EXPECT_EQ(location, 0x0100);
+    EXPECT_EQ(g_grants, std::vector<std::string>{"235+1"});
+    EXPECT_EQ(platform.pci_read16(location, 0x26, &value), 0);
+    EXPECT_EQ(value, 0xFEB0);
+    EXPECT_EQ(platform.rd8(0xFEB00000 + 0x5555), static_cast<uint8_t>(flash[0x5555]));
+    EXPECT_EQ(platform.rd16(0xFEB00000), static_cast<uint8_t>(flash[0]) | static_cast<uint8_t>(flash[1]) << 8);
+    EXPECT_EQ(platform.pci_find(0x4B34, 0x1C7E, 1, &location), 0x8600);
+
+    platform.unreal_close();
+    EXPECT_EQ(platform.rd8(0xFEB00000), 0xFF);
+}
+
+TEST_F(PlatformTest, BoundDriverStopsTheFindBeforeTheCardIsTouched) {
+    if (!privileged()) GTEST_SKIP() << "needs root";
+    bus(test::dump_device("01:00.0", 0x1C7E, 0x4B34, 0xD001, 0xFEB00000));
+    test::write_file(card_dir() + "/resource5", test::pattern(128 * 1024));
+    ASSERT_EQ(::symlink("../../../bus/pci/drivers/q66drv", (card_dir() + "/driver").c_str()), 0);
+    LinuxPlatform platform(frontend_, config_);
+    uint16_t location = 0;
+    try {
+        platform.pci_find(0x4B34, 0x1C7E, 0, &location);
+        FAIL() << "no error";
+    } catch (const PlatformError& e) {
+        EXPECT_NE(std::string(e.what()).find("q66drv holds the card at 0000:01:00.0"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(g_grants.empty());
+    EXPECT_EQ(platform.rd8(0xFEB00000), 0xFF);
+}
+
+TEST_F(PlatformTest, WithoutPrivilegeTheFirstBusAccessStops) {
+    bus(test::dump_device("00:00.0", 0x8086, 0x0D57));
+    const test::ChildResult child = test::run_in_child([&]() -> std::string {
+        if (!test::drop_capabilities({CAP_SYS_RAWIO, CAP_SYS_ADMIN})) return "skip";
+        LinuxPlatform platform(frontend_, config_);
+        uint16_t location = 0, value = 0;
+        std::string said;
+        for (int k = 0; k < 2; ++k) {
+            try {
+                if (k == 0) platform.pci_find(0x4B34, 0x1C7E, 0, &location);
+                if (k == 1) platform.pci_read16(0, 0, &value);
+                said += "went on;";
+            } catch (const PlatformError& e) {
+                said += std::string(e.what()).substr(0, 41) + ";";
+            }
+        }
+        return said;
+    });
+    if (child.text == "skip") GTEST_SKIP() << "cannot drop capabilities here";
+    EXPECT_EQ(child.text, "no permission to reach the card's ports, ;no permission to reach the card's ports, ;");
+}
+
+TEST_F(PlatformTest, FilesOnTheMountedDiskette) {
+    ASSERT_EQ(::mkdir((dir_ / "a").c_str(), 0755), 0);
+    test::write_file(dir_ / "fd0", "");
+    test::write_file(dir_ / "mounts", dir_.path() + "/fd0 " + dir_.path() + "/a vfat rw 0 0\n");
+    test::write_file(dir_ / "a/old.bin", "12345");
+    LinuxPlatform platform(frontend_, config_);
+
+    int h = platform.file_open("A:\\OLD.BIN", FileMode::read);
+    EXPECT_EQ(h, -1);  // the host's names are case-sensitive; vfat is not, this folder is
+    h = platform.file_open("a:\\old.bin", FileMode::read);
+    ASSERT_GE(h, 0);
+    uint32_t size = 0;
+    EXPECT_TRUE(platform.file_size(h, &size));
+    EXPECT_EQ(size, 5u);
+    EXPECT_TRUE(platform.file_close(h));
+
+    EXPECT_TRUE(platform.file_rename("a:\\old.bin", "a:new.bin"));
+    EXPECT_EQ(test::read_file(dir_ / "a/new.bin"), "12345");
+    EXPECT_TRUE(platform.file_delete("a:\\new.bin"));
+    EXPECT_FALSE(platform.file_delete("a:\\new.bin"));
+    EXPECT_EQ(platform.file_open("b:\\x.bin", FileMode::write), -1);  // B: is not mounted
+
+    const test::ChildResult child = test::run_in_child([&]() -> std::string {
+        if (::chdir((dir_ / "a").c_str()) != 0) return "chdir";
+        test::write_file(dir_ / "a/here.bin", "x");
+        const int handle = platform.file_open("here.bin", FileMode::read);
+        return std::to_string(platform.dos_getdrive()) + (handle >= 0 ? " open" : " closed");
+    });
+    EXPECT_EQ(child.text, "1 open");
+    EXPECT_EQ(platform.dos_getdrive(), 3);
+}
+
+}  // namespace
+}  // namespace vv::lnx
