@@ -35,12 +35,6 @@ void read_words(Run& run, uint32_t off, uint16_t bsize, uint8_t* buff) {
     }
 }
 
-void erase(Run& run, const ChipFamily& f) {
-    prefix(run, f, cmd::setup);
-    prefix(run, f, cmd::chip_erase);
-    delay_units(run, kEraseWait);
-}
-
 // Toggle bit: two reads in a row agree once the chip has finished.
 uint8_t toggle(Run& run, uint32_t offset) {
     const uint32_t address = run.fs.flash_memory + offset;
@@ -50,6 +44,16 @@ uint8_t toggle(Run& run, uint32_t offset) {
         if (first == second) return 0;
     }
     return 1;
+}
+
+// The fixed wait is far shorter than a chip erase (up to 10 s): a byte sent
+// while the erase still runs would be dropped by the chip, so make sure it
+// has finished before anyone programs.
+uint8_t erase(Run& run, const ChipFamily& f) {
+    prefix(run, f, cmd::setup);
+    prefix(run, f, cmd::chip_erase);
+    delay_units(run, kEraseWait);
+    return toggle(run, 0);
 }
 
 uint8_t program_byte(Run& run, const ChipFamily& f, uint32_t off, uint16_t bsize,
@@ -92,9 +96,9 @@ void read_mx29f(Run& run, uint32_t off, uint16_t bsize, uint8_t* buff) {
     }
 }
 
-void erase_win29c(Run& run) { erase(run, kWin29c); }
-void erase_mx29f(Run& run) { erase(run, kMx29f); }
-void erase_at49f(Run& run) { erase(run, kAt49f); }
+uint8_t erase_win29c(Run& run) { return erase(run, kWin29c); }
+uint8_t erase_mx29f(Run& run) { return erase(run, kMx29f); }
+uint8_t erase_at49f(Run& run) { return erase(run, kAt49f); }
 
 uint8_t write_win29c(Run& run, uint32_t off, uint16_t bsize, const uint8_t* buff) {
     uint32_t offset = off;

@@ -1,6 +1,6 @@
 // The chip drivers. Offsets are 32-bit so that the whole 128 KB chip is
-// reachable; sizes are in KB. Write operations return 0, or 1 when the chip
-// never signalled the end of a program (the operation stops there).
+// reachable; sizes are in KB. Erase and write operations return 0, or 1 when
+// the chip never signalled the end of its work (the operation stops there).
 #pragma once
 #include <cstdint>
 
@@ -16,9 +16,10 @@ void read_win29c(Run& run, uint32_t off, uint16_t bsize, uint8_t* buff);
 void read_mx29f(Run& run, uint32_t off, uint16_t bsize, uint8_t* buff);
 void read_at49f(Run& run, uint32_t off, uint16_t bsize, uint8_t* buff);
 
-void erase_win29c(Run& run);
-void erase_mx29f(Run& run);
-void erase_at49f(Run& run);
+// 0, or 1 when the chip never signalled the end of the erase.
+uint8_t erase_win29c(Run& run);
+uint8_t erase_mx29f(Run& run);
+uint8_t erase_at49f(Run& run);
 
 uint8_t write_win29c(Run& run, uint32_t off, uint16_t bsize, const uint8_t* buff);
 uint8_t write_mx29f(Run& run, uint32_t off, uint16_t bsize, const uint8_t* buff);
@@ -28,7 +29,7 @@ uint8_t write_at49f(Run& run, uint32_t off, uint16_t bsize, const uint8_t* buff)
 struct ChipDriver {
     uint16_t (*check)(Run&);
     void (*read)(Run&, uint32_t, uint16_t, uint8_t*);
-    void (*erase)(Run&);
+    uint8_t (*erase)(Run&);
     uint8_t (*write)(Run&, uint32_t, uint16_t, const uint8_t*);
 };
 // nullptr for ROM_UNKNOWN or any other code.

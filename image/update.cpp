@@ -55,7 +55,7 @@ uint8_t program_image(UpdateJob& job, const ChipDriver& chip, char family, uint3
                 check_mx29f(run);
                 job.mark();
             }
-            chip.erase(run);
+            if (chip.erase(run) != 0) return RES_HW_ERROR;
             job.mark();
         }
         const uint32_t off = i * kBlockSize;

@@ -1,0 +1,239 @@
+// The chip drivers on the emulated chips: the bus cycles they send, read
+// back from the machine's trace, and what the chips end up holding.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "flash/drivers.h"
+#include "flash/flashsub.h"
+#include "host/frontend.h"
+#include "sim/machine.h"
+#include "sim/sim_platform.h"
+
+namespace vv {
+namespace {
+
+class NoScreen final : public host::Frontend {
+public:
+    uint16_t read_key(const Screen&, KeyWait) override { throw std::runtime_error("no keys"); }
+    void present(const Screen&) override {}
+    void write_stdout(const char*, size_t) override {}
+    void flash_busy(bool) override {}
+};
+
+constexpr uint32_t kWindow = 0xFEB00000;
+
+// One card on an emulated PC, set up and with flash access enabled.
+class Bench {
+public:
+    Bench(const char* chip, const std::string& faults = "{}") {
+        char tmpl[] = "/tmp/vv-drv-XXXXXX";
+        dir_ = ::mkdtemp(tmpl);
+        std::ofstream(dir_ / "m.json")
+            << R"({"cards":[{"device":"0x4B34","chip":")" << chip
+            << R"(","rom_kb":128,"io_base":"0xD000","window":"0xFEB00000","faults":)" << faults
+            << R"(}],"drives":{"C":{"dir":"."}},"current_drive":"C"})";
+        machine_ = sim::Machine::load((dir_ / "m.json").string());
+        platform_ = std::make_unique<sim::SimPlatform>(*machine_, screen_);
+        run_ = std::make_unique<Run>(*platform_);
+        EXPECT_EQ(flash_setup(*run_, 0x4B34, 0), 0);
+        flash_enable_flash_memory_access(*run_);
+    }
+    ~Bench() {
+        stop_trace();
+        std::filesystem::remove_all(dir_);
+    }
+    Run& run() { return *run_; }
+    void start_trace() {
+        trace_ = std::fopen((dir_ / "trace").c_str(), "w");
+        machine_->set_trace(trace_);
+    }
+    std::vector<std::string> stop_trace() {
+        std::vector<std::string> lines;
+        if (trace_ == nullptr) return lines;
+        machine_->set_trace(nullptr);
+        std::fclose(trace_);
+        trace_ = nullptr;
+        std::ifstream in(dir_ / "trace");
+        for (std::string l; std::getline(in, l);) lines.push_back(l);
+        return lines;
+    }
+    std::vector<uint8_t> read_back(const ChipDriver& d, uint32_t off, uint16_t kb) {
+        std::vector<uint8_t> buf(kb * 1024u);
+        d.read(*run_, off, kb, buf.data());
+        return buf;
+    }
+
+private:
+    std::filesystem::path dir_;
+    NoScreen screen_;
+    std::unique_ptr<sim::Machine> machine_;
+    std::unique_ptr<sim::SimPlatform> platform_;
+    std::unique_ptr<Run> run_;
+    std::FILE* trace_ = nullptr;
+};
+
+int count_prefix(const std::vector<std::string>& t, const std::string& prefix) {
+    int n = 0;
+    for (const auto& l : t) n += l.compare(0, prefix.size(), prefix) == 0 ? 1 : 0;
+    return n;
+}
+
+std::vector<uint8_t> pattern(size_t n, uint8_t seed) {
+    std::vector<uint8_t> v(n);
+    for (size_t k = 0; k < n; ++k) v[k] = static_cast<uint8_t>(k * 37 + (k >> 10) + seed);
+    return v;
+}
+
+TEST(Drivers, PageWriteOfOneKilobyte) {
+    Bench b("W29C");
+    const auto data = pattern(1024, 3);
+    b.start_trace();
+    EXPECT_EQ(write_win29c(b.run(), 0, 1, data.data()), 0);
+    const auto t = b.stop_trace();
+    EXPECT_EQ(count_prefix(t, "out32 "), 1048);
+    EXPECT_EQ(count_prefix(t, "delay 10000"), 8);
+    EXPECT_EQ(count_prefix(t, "delay "), 8);
+    EXPECT_EQ(b.read_back(*driver_for(ROM_WIN29C), 0, 1), data);
+}
+
+struct ByteWriteCase {
+    const char* chip;
+    char family;
+    const char* final_wait;
+};
+
+class ByteWrites : public ::testing::TestWithParam<ByteWriteCase> {};
+
+TEST_P(ByteWrites, SixteenKilobytesAtFourKilobytesIn) {
+    Bench b(GetParam().chip);
+    const ChipDriver& d = *driver_for(GetParam().family);
+    d.erase(b.run());
+    const auto data = pattern(16384, 5);
+    b.start_trace();
+    EXPECT_EQ(d.write(b.run(), 0x4000, 16, data.data()), 0);
+    const auto t = b.stop_trace();
+    EXPECT_EQ(count_prefix(t, "out32 "), 65536);
+    ASSERT_FALSE(t.empty());
+    EXPECT_EQ(t.back(), GetParam().final_wait);
+    EXPECT_EQ(count_prefix(t, "delay "), 1);
+    EXPECT_EQ(b.read_back(d, 0x4000, 16), data);
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, ByteWrites,
+                         ::testing::Values(ByteWriteCase{"AT49F", ROM_AT49F, "delay 50000"},
+                                           ByteWriteCase{"MX29F", ROM_MX29F, "delay 5000"}));
+
+TEST(Drivers, CheckMx29fSendsNothingAfterItsReads) {
+    Bench b("MX29F");
+    b.start_trace();
+    EXPECT_EQ(check_mx29f(b.run()), 0);
+    const auto t = b.stop_trace();
+    ASSERT_EQ(t.size(), 6u);
+    EXPECT_EQ(t[0], "out32 D014 000555AA");
+    EXPECT_EQ(t[1], "out32 D014 0002AA55");
+    EXPECT_EQ(t[2], "out32 D014 00055590");
+    EXPECT_EQ(t[3], "delay 2");
+    EXPECT_EQ(t[4].substr(0, 13), "rd8 FEB00000 ");
+    EXPECT_EQ(t[5].substr(0, 13), "rd8 FEB00001 ");
+}
+
+TEST(Drivers, ChecksLeaveW29cAndAt49fInReadMode) {
+    for (auto [chip, check] : {std::pair{"W29C", check_win29c}, std::pair{"AT49F", check_at49f}}) {
+        Bench b(chip);
+        b.start_trace();
+        EXPECT_EQ(check(b.run()), 0) << chip;
+        const auto t = b.stop_trace();
+        ASSERT_GE(t.size(), 4u);
+        EXPECT_EQ(t[t.size() - 4], "out32 D014 005555AA");
+        EXPECT_EQ(t[t.size() - 2], "out32 D014 005555F0");
+        EXPECT_EQ(t.back(), "delay 10");
+    }
+}
+
+TEST(Drivers, ReadMx29fStartsWithItsResetEvenWithoutACheck) {
+    Bench b("MX29F");
+    b.start_trace();
+    std::vector<uint8_t> buf(1024);
+    read_mx29f(b.run(), 0, 1, buf.data());
+    const auto t = b.stop_trace();
+    ASSERT_GE(t.size(), 5u);
+    EXPECT_EQ(t[0], "out32 D014 000555AA");
+    EXPECT_EQ(t[1], "out32 D014 0002AA55");
+    EXPECT_EQ(t[2], "out32 D014 000555F0");
+    EXPECT_EQ(t[3].substr(0, 13), "rd8 FEB00000 ");
+    EXPECT_EQ(t[4], "delay 10");
+    EXPECT_EQ(count_prefix(t, "rd8 "), 1024);
+}
+
+TEST(Drivers, ReadWin29cUsesWordsFromTheOffset) {
+    Bench b("W29C");
+    b.start_trace();
+    std::vector<uint8_t> buf(16384);
+    read_win29c(b.run(), 0xC000, 16, buf.data());
+    const auto t = b.stop_trace();
+    EXPECT_EQ(count_prefix(t, "rd16 "), 8192);
+    EXPECT_EQ(t.size(), 8192u);
+    EXPECT_EQ(t.front().substr(0, 14), "rd16 FEB0C000 ");
+    EXPECT_EQ(t.back().substr(0, 14), "rd16 FEB0FFFE ");
+}
+
+TEST(Drivers, DataCyclesCarryAddressBit16CommandCyclesDoNot) {
+    Bench b("AT49F");
+    erase_at49f(b.run());
+    const auto data = pattern(2048, 9);
+    b.start_trace();
+    EXPECT_EQ(write_at49f(b.run(), 0xFC00, 2, data.data()), 0);
+    const auto t = b.stop_trace();
+    std::vector<uint32_t> values;
+    for (const auto& l : t)
+        if (l.compare(0, 6, "out32 ") == 0) values.push_back(static_cast<uint32_t>(std::stoul(l.substr(11), nullptr, 16)));
+    ASSERT_EQ(values.size(), 2048u * 4);
+    // Byte 1024 lies at 0x10000: its data cycle is the 4th output of its group.
+    EXPECT_EQ(values[1024 * 4 + 3], 0x01000000u | data[1024]);
+    for (size_t k = 0; k < values.size(); k += 4) ASSERT_EQ(values[k] >> 24, 0u);
+    EXPECT_EQ(b.read_back(*driver_for(ROM_AT49F), 0xFC00, 2), data);
+}
+
+struct RoundTrip {
+    const char* chip;
+    char family;
+    const char* faults;
+};
+
+class RoundTrips : public ::testing::TestWithParam<RoundTrip> {};
+
+TEST_P(RoundTrips, EraseProgramReadWholeChip) {
+    Bench b(GetParam().chip, GetParam().faults);
+    const ChipDriver& d = *driver_for(GetParam().family);
+    const auto data = pattern(131072, 11);
+    d.erase(b.run());
+    for (uint32_t block = 0; block < 8; ++block)
+        ASSERT_EQ(d.write(b.run(), block * 16384, 16, data.data() + block * 16384), 0) << block;
+    EXPECT_EQ(b.read_back(d, 0, 128), data);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chips, RoundTrips,
+    ::testing::Values(RoundTrip{"W29C", ROM_WIN29C, "{}"}, RoundTrip{"MX29F", ROM_MX29F, "{}"},
+                      RoundTrip{"AT49F", ROM_AT49F, "{}"},
+                      RoundTrip{"W29C", ROM_WIN29C, R"({"slow":true})"},
+                      RoundTrip{"MX29F", ROM_MX29F, R"({"slow":true})"},
+                      RoundTrip{"AT49F", ROM_AT49F, R"({"slow":true})"}));
+
+TEST(Drivers, AChipThatNeverSettlesEndsTheWriteWithAFailure) {
+    for (auto [chip, family] : {std::pair{"MX29F", ROM_MX29F}, std::pair{"AT49F", ROM_AT49F},
+                                std::pair{"W29C", ROM_WIN29C}}) {
+        Bench b(chip, R"({"stuck_busy":true})");
+        const auto data = pattern(1024, 1);
+        EXPECT_EQ(driver_for(family)->write(b.run(), 0, 1, data.data()), 1) << chip;
+    }
+}
+
+}  // namespace
+}  // namespace vv

@@ -1,0 +1,142 @@
+#include "support/sim_harness.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "host/cp437.h"
+
+#ifndef VV_SIM_BINARY
+#error "VV_SIM_BINARY must name the verovave-sim executable"
+#endif
+
+namespace vv::test {
+namespace {
+
+std::string slurp(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::string quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) {
+        if (c == '\'') q += "'\\''";
+        else q += c;
+    }
+    return q + "'";
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::stringstream ss(text);
+    std::string line;
+    while (std::getline(ss, line)) lines.push_back(line);
+    return lines;
+}
+
+// Splits a UTF-8 string into its code-point strings.
+std::vector<std::string> utf8_cells(const std::string& s) {
+    std::vector<std::string> out;
+    for (size_t k = 0; k < s.size();) {
+        const auto b = static_cast<unsigned char>(s[k]);
+        const size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        out.push_back(s.substr(k, n));
+        k += n;
+    }
+    return out;
+}
+
+}  // namespace
+
+void SimFixture::SetUp() {
+    char tmpl[] = "/tmp/vv-e2e-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+}
+
+void SimFixture::TearDown() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+
+void SimFixture::write_file(const std::string& relative, const std::vector<uint8_t>& bytes) {
+    const auto p = dir / relative;
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream out(p, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<uint8_t> SimFixture::read_file(const std::string& relative) const {
+    const std::string s = slurp(dir / relative);
+    return std::vector<uint8_t>(s.begin(), s.end());
+}
+
+bool SimFixture::exists(const std::string& relative) const {
+    return std::filesystem::exists(dir / relative);
+}
+
+void SimFixture::write_machine(const std::string& json) {
+    std::ofstream(dir / "machine.json") << json;
+}
+
+SimResult SimFixture::run(const std::vector<std::string>& args, const SimOptions& o) {
+    std::string cmd = "cd " + quote(dir.string()) + " && " + quote(VV_SIM_BINARY) +
+                      " --machine machine.json --keys " + quote(o.keys) + " --screen screen.out";
+    if (o.trace) cmd += " --trace trace.out";
+    if (o.screen_log) cmd += " --screen-log screenlog.out";
+    if (o.stats) cmd += " --stats";
+    cmd += " --";
+    for (const std::string& a : args) cmd += " " + quote(a);
+    cmd += " >stdout.out 2>stderr.out </dev/null";
+    const int status = std::system(cmd.c_str());
+    SimResult r;
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = slurp(dir / "stdout.out");
+    r.err = slurp(dir / "stderr.out");
+    const auto screen = lines_of(slurp(dir / "screen.out"));
+    if (screen.size() >= 52) {
+        r.screen_header = screen[0];
+        r.screen.assign(screen.begin() + 1, screen.begin() + 26);
+        r.attrs.assign(screen.begin() + 27, screen.begin() + 52);
+    }
+    if (o.trace) r.trace = lines_of(slurp(dir / "trace.out"));
+    if (o.screen_log) r.screen_log = slurp(dir / "screenlog.out");
+    for (const char* f : {"stdout.out", "stderr.out", "screen.out", "trace.out", "screenlog.out"})
+        std::filesystem::remove(dir / f);
+    return r;
+}
+
+std::vector<uint32_t> out32_values(const std::vector<std::string>& trace) {
+    std::vector<uint32_t> values;
+    for (const std::string& line : trace)
+        if (line.compare(0, 6, "out32 ") == 0)
+            values.push_back(static_cast<uint32_t>(std::stoul(line.substr(11), nullptr, 16)));
+    return values;
+}
+
+std::string glyph(uint8_t cp437) {
+    std::string s;
+    host::append_utf8(s, host::cp437_to_unicode(cp437));
+    return s;
+}
+
+std::string cells(const SimResult& r, int row, int from, int to) {
+    if (static_cast<size_t>(row) > r.screen.size()) return "";
+    const auto c = utf8_cells(r.screen[static_cast<size_t>(row - 1)]);
+    std::string out;
+    for (int k = from; k <= to && k <= static_cast<int>(c.size()); ++k)
+        out += c[static_cast<size_t>(k - 1)];
+    return out;
+}
+
+int attr_at(const SimResult& r, int row, int col) {
+    return std::stoi(r.attrs.at(static_cast<size_t>(row - 1)).substr(static_cast<size_t>(col - 1) * 2, 2),
+                     nullptr, 16);
+}
+
+}  // namespace vv::test

@@ -1,0 +1,53 @@
+// Runs verovave-sim as a process on a machine built in a temporary folder,
+// and reads back what it left: exit code, output, screens, trace, flash.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vv::test {
+
+struct SimResult {
+    int code = -1;
+    std::string out;
+    std::string err;
+    std::vector<std::string> screen;      // final screen: 25 rows of text (UTF-8)
+    std::vector<std::string> attrs;       // final screen: 25 rows of 160 hex digits
+    std::string screen_header;
+    std::vector<std::string> trace;       // empty unless traced
+    std::string screen_log;
+};
+
+struct SimOptions {
+    std::string keys;
+    bool trace = false;
+    bool screen_log = false;
+    bool stats = false;
+};
+
+class SimFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::filesystem::path dir;  // the machine's folder
+    void write_file(const std::string& relative, const std::vector<uint8_t>& bytes);
+    std::vector<uint8_t> read_file(const std::string& relative) const;
+    bool exists(const std::string& relative) const;
+    void write_machine(const std::string& json);
+    SimResult run(const std::vector<std::string>& args, const SimOptions& options = {});
+};
+
+// The trace lines that are doubleword outputs to the command port.
+std::vector<uint32_t> out32_values(const std::vector<std::string>& trace);
+// "█" and such: the UTF-8 of one CP437 byte.
+std::string glyph(uint8_t cp437);
+// Text of a screen row (1-based) between columns from..to, counted in cells.
+std::string cells(const SimResult& r, int row, int from, int to);
+// Attribute byte of a cell.
+int attr_at(const SimResult& r, int row, int col);
+
+}  // namespace vv::test
