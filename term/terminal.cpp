@@ -1,30 +1,153 @@
 #include "term/terminal.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <stdexcept>
+#include <string>
 
 #include "host/cp437.h"
+#include "term/key_reader.h"
+#include "term/presenter.h"
+#include "term/signals.h"
 
 namespace vv::term {
 namespace {
 
-// Plain stream front end used until the full-screen presenter is in place.
-class Stream final : public host::Frontend {
+class Terminal;
+Terminal* g_open = nullptr;
+std::terminate_handler g_previous_terminate = nullptr;
+
+bool same_device(int a, int b) {
+    struct stat sa {}, sb {};
+    return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_rdev == sb.st_rdev;
+}
+
+// Standard output is a plain stream until the program first clears the
+// screen; from then on the screen is the alternate screen of the terminal,
+// drawn from the cell screen. While it is up, text for standard output is
+// already on the cell screen (DOS shows printf there too), so it is written
+// again only when standard output is not that terminal (redirected to a file
+// or a pipe). Keys come from the terminal, which the full screen also uses
+// when standard input or output is redirected (/dev/tty).
+//
+// Ending signals follow host::Interrupted: held from flash_busy(true) to
+// flash_busy(false), otherwise thrown from the next call, and a key wait
+// wakes for them at once.
+class Terminal final : public host::Frontend {
 public:
-    uint16_t read_key(const Screen&, KeyWait) override {
-        throw std::runtime_error("interactive terminal mode is not available yet; use --keys");
+    Terminal() {
+        g_open = this;
+        g_previous_terminate = std::set_terminate(on_terminate);
     }
-    void present(const Screen&) override {}
+
+    ~Terminal() override {
+        leave_full_screen();
+        std::set_terminate(g_previous_terminate);
+        g_open = nullptr;
+    }
+
+    uint16_t read_key(const Screen& screen, KeyWait) override {
+        act_on_signals();
+        enter_full_screen();
+        presenter_->show(screen);
+        for (;;) {
+            const KeyReader::Result r = keys_->next(signals_.wake_fd());
+            switch (r.event) {
+            case KeyReader::Event::key:
+                // Nothing is chosen blind while the screen cannot be seen.
+                if (!presenter_->too_small()) return r.word;
+                break;
+            case KeyReader::Event::wake:
+                act_on_signals();
+                break;
+            case KeyReader::Event::closed:
+                throw host::Interrupted{SIGHUP};
+            }
+        }
+    }
+
+    void present(const Screen& screen) override {
+        act_on_signals();
+        enter_full_screen();
+        presenter_->show(screen);
+    }
+
     void write_stdout(const char* bytes, size_t size) override {
-        const std::string text = host::stream_to_utf8(bytes, size);
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        std::fflush(stdout);
+        act_on_signals();
+        if (presenter_ == nullptr || !stdout_is_screen_) {
+            const std::string text = host::stream_to_utf8(bytes, size);
+            std::fwrite(text.data(), 1, text.size(), stdout);
+            std::fflush(stdout);
+        }
+        act_on_signals();  // a reader that went away shows as SIGPIPE
     }
-    void flash_busy(bool) override {}
+
+    void flash_busy(bool busy) override {
+        if (busy) act_on_signals();
+        busy_ = busy;
+    }
+
+    void leave_full_screen() {
+        if (presenter_ != nullptr) presenter_->restore();
+        presenter_.reset();
+        keys_.reset();
+        if (tty_ != nullptr) std::fclose(tty_);
+        tty_ = nullptr;
+    }
+
+private:
+    static void on_terminate() {
+        if (g_open != nullptr) g_open->leave_full_screen();
+        if (g_previous_terminate != nullptr) g_previous_terminate();
+        std::abort();
+    }
+
+    void act_on_signals() {
+        signals_.drain();
+        if (presenter_ != nullptr) {
+            if (signals_.take_continued()) presenter_->continued();
+            if (signals_.take_resized()) presenter_->resized();
+        }
+        if (!busy_ && signals_.pending() != 0) throw host::Interrupted{signals_.take_pending()};
+    }
+
+    void enter_full_screen() {
+        if (presenter_ != nullptr) return;
+        std::fflush(stdout);
+        std::FILE* in = stdin;
+        std::FILE* out = stdout;
+        if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+            const int fd = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+            if (fd < 0 || (tty_ = fdopen(fd, "r+")) == nullptr) {
+                if (fd >= 0) close(fd);
+                throw std::runtime_error(
+                    "the full-screen interface needs a terminal, and neither standard input "
+                    "and output nor /dev/tty is one");
+            }
+            in = out = tty_;
+        }
+        stdout_is_screen_ = isatty(STDOUT_FILENO) && same_device(STDOUT_FILENO, fileno(out));
+        signals_.take_resized();  // the presenter starts at the current size
+        presenter_ = std::make_unique<Presenter>(in, out);
+        keys_ = std::make_unique<KeyReader>(fileno(in));
+    }
+
+    SignalWatch signals_;
+    std::unique_ptr<Presenter> presenter_;
+    std::unique_ptr<KeyReader> keys_;
+    std::FILE* tty_ = nullptr;
+    bool stdout_is_screen_ = false;
+    bool busy_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<host::Frontend> open_terminal() { return std::make_unique<Stream>(); }
+std::unique_ptr<host::Frontend> open_terminal() { return std::make_unique<Terminal>(); }
 
 }  // namespace vv::term
