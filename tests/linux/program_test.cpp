@@ -1,0 +1,113 @@
+// The verovave executable on this machine, and its installation.
+#include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "linux/linux_support.h"
+#include "linux/privilege.h"
+
+namespace vv::lnx {
+namespace {
+
+const std::string kVerovave = VV_VEROVAVE;
+
+TEST(Program, HelpWorksForAnyone) {
+    const test::Exec e = test::exec_program({kVerovave, "/?"}, true);
+    EXPECT_EQ(e.exit_code, 0);
+    EXPECT_NE(e.out.find("Syntax: VEROVAVE /? - help"), std::string::npos) << e.out;
+    EXPECT_NE(e.out.find("/v - Verbose mode, count/fail/pass messages"), std::string::npos) << e.out;
+    EXPECT_NE(e.out.find("/f x:\\filename.bin - Flash bin image to BIOS"), std::string::npos) << e.out;
+    EXPECT_EQ(e.err, "");
+}
+
+TEST(Program, WithoutPrivilegeOneLineAndExit1) {
+    for (const char* mode : {"", "/f"}) {
+        std::vector<std::string> argv = {kVerovave};
+        if (*mode != '\0') argv.insert(argv.end(), {mode, "a:\\card.bin", "/v"});
+        const test::Exec e = test::exec_program(argv, true);
+        ASSERT_NE(e.exit_code, 120) << "could not drop the capabilities";
+        EXPECT_EQ(e.exit_code, 1) << mode;
+        EXPECT_EQ(e.err,
+                  "verovave: no permission to reach the card's ports, PCI configuration and memory "
+                  "(missing CAP_SYS_RAWIO and CAP_SYS_ADMIN): run verovave as root, e.g. sudo verovave\n")
+            << mode;
+        EXPECT_EQ(e.out, "") << mode;
+    }
+}
+
+bool card_in_machine() {
+    std::error_code ec;
+    for (const auto& d : std::filesystem::directory_iterator("/sys/bus/pci/devices", ec))
+        if (test::read_file(d.path().string() + "/vendor").rfind("0x1c7e", 0) == 0) return true;
+    return false;
+}
+
+// Runs a shell command and gives its standard output.
+std::string shell(const std::string& command) {
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+        ::pclose(p);
+    }
+    return out;
+}
+
+// Polls until `done` holds; the bound only stops a hung program.
+bool wait_for(const std::function<bool()>& done) {
+    for (int k = 0; k < 400; ++k) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+TEST(Program, NoCardBoxThenEscExits1) {
+    if (!has_capability(CAP_SYS_RAWIO) || !has_capability(CAP_SYS_ADMIN) ||
+        lockdown_mode("/sys/kernel/security/lockdown") != "none")
+        GTEST_SKIP() << "not privileged here: WithoutPrivilegeOneLineAndExit1 covers this machine";
+    if (card_in_machine()) GTEST_SKIP() << "a card is in this machine";
+    if (shell("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+
+    test::TempDir dir;
+    const std::string tmux = "TERM=xterm-256color tmux -S " + dir.path() + "/socket ";
+    const std::string rc = dir / "rc";
+    shell(tmux + "new-session -d -x 80 -y 25 '" + kVerovave + "; echo $? > " + rc + ".tmp; mv " + rc +
+          ".tmp " + rc + "'");
+    const bool box = wait_for([&] {
+        return shell(tmux + "capture-pane -p 2>/dev/null").find("is not found !!") != std::string::npos;
+    });
+    const std::string screen = shell(tmux + "capture-pane -p 2>/dev/null");
+    shell(tmux + "send-keys Escape");
+    const bool ended = wait_for([&] { return std::filesystem::exists(rc); });
+    shell(tmux + "kill-server 2>/dev/null");
+    EXPECT_TRUE(box) << screen;
+    EXPECT_NE(screen.find("Talvero Quarn 66"), std::string::npos) << screen;
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(test::read_file(rc), "1\n");
+}
+
+TEST(Install, ExecutablesAndManualPage) {
+    test::TempDir prefix;
+    const std::string command = std::string(VV_CMAKE) + " --install " + VV_BUILD_DIR + " --prefix " +
+                                prefix.path() + " > " + prefix.path() + "/log 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << test::read_file(prefix / "log");
+    for (const char* program : {"bin/verovave", "bin/verovave-sim"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat((prefix / program).c_str(), &st), 0) << program;
+        EXPECT_NE(st.st_mode & S_IXUSR, 0u) << program;
+    }
+    const std::string manual = test::read_file(prefix / "share/man/man1/verovave.1");
+    EXPECT_NE(manual.find(".TH VEROVAVE 1"), std::string::npos);
+    for (const char* section : {".SH SYNOPSIS", ".SH EXIT STATUS", ".SH FILES", ".SH REQUIREMENTS"})
+        EXPECT_NE(manual.find(section), std::string::npos) << section;
+}
+
+}  // namespace
+}  // namespace vv::lnx
