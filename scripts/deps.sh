@@ -2,7 +2,8 @@
 # Installs the Debian packages that the build and the tests need, when missing.
 set -euo pipefail
 packages=(cmake ninja-build g++ g++-multilib libgtest-dev libgmock-dev libbenchmark-dev
-          nlohmann-json3-dev libncurses-dev libpci-dev tmux python3 "$@")
+          nlohmann-json3-dev libncurses-dev libpci-dev tmux python3
+          dosbox mtools dosfstools "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,0 +1,46 @@
+# Real-mode DOS programs from C++: gcc -m16 objects linked into a flat .COM.
+
+# An object library compiled for real mode. The host build's directory
+# options (sanitizers and the like) are replaced, not added to.
+function(vv_dos_objects name)
+  # 16-bit real mode on an 80386: no SSE, no PIC, no stack protector (its
+  # canary lives in a segment we do not have), no inline string instructions
+  # (they would use 16-bit SI/DI and miss heap blocks beyond 64 KB).
+  set(VV_DOS_CXX_FLAGS
+    -m16 -march=i386 -Os -ffreestanding -fno-pie -fno-pic
+    -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -fno-unwind-tables
+    -fno-stack-protector -fno-threadsafe-statics -fno-sanitize=all
+    -mstringop-strategy=libcall -ffunction-sections -fdata-sections -fstack-usage
+    -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion)
+  set(VV_DOS_ASM_FLAGS -m16 -march=i386)
+  add_library(${name} OBJECT ${ARGN})
+  set_property(TARGET ${name} PROPERTY COMPILE_OPTIONS
+    "$<$<COMPILE_LANGUAGE:CXX>:${VV_DOS_CXX_FLAGS}>"
+    "$<$<COMPILE_LANGUAGE:ASM>:${VV_DOS_ASM_FLAGS}>")
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+endfunction()
+
+# vv_dos_com(NAME <file name> OBJECTS <object libraries...>)
+# Links the objects into <bin>/<file name>, checks the result, keeps the ELF
+# and a map beside the object files for size reports.
+function(vv_dos_com target)
+  cmake_parse_arguments(COM "" "NAME" "OBJECTS" ${ARGN})
+  set(out ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${COM_NAME})
+  set(elf ${CMAKE_CURRENT_BINARY_DIR}/${COM_NAME}.elf)
+  set(objs)
+  foreach(lib ${COM_OBJECTS})
+    list(APPEND objs $<TARGET_OBJECTS:${lib}>)
+  endforeach()
+  add_custom_command(
+    OUTPUT ${out} ${elf}
+    COMMAND ${CMAKE_LINKER} -m elf_i386 -nostdlib --gc-sections --no-warn-rwx-segments
+            -T ${CMAKE_SOURCE_DIR}/dos/com.ld -Map=${elf}.map -o ${elf} ${objs}
+    COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DELF=${elf}
+            -P ${CMAKE_SOURCE_DIR}/dos/check_com.cmake
+    COMMAND ${CMAKE_OBJCOPY} -O binary -j .text -j .rodata -j .data ${elf} ${out}
+    DEPENDS ${objs} ${CMAKE_SOURCE_DIR}/dos/com.ld ${CMAKE_SOURCE_DIR}/dos/check_com.cmake
+    COMMAND_EXPAND_LISTS
+    COMMENT "Linking ${COM_NAME}"
+    VERBATIM)
+  add_custom_target(${target} ALL DEPENDS ${out})
+endfunction()

@@ -1,0 +1,83 @@
+# Start-up of a .COM program: CS = DS = ES = SS = the PSP segment, IP = 0x100.
+# Checks the processor and the memory, puts the stack above .bss, zeroes .bss,
+# gives the rest of memory back to DOS (the heap), installs the Ctrl-C and
+# critical-error handlers, runs dos_start and exits with its result as the
+# ERRORLEVEL.
+
+        .code16
+        .section .text.start, "ax"
+
+        .globl _start
+_start:
+        cld
+        call    cpu_check16             # 8086 code until it says otherwise
+        testw   %ax, %ax
+        jz      1f
+        movw    $msg_no_386, %dx
+        cmpw    $1, %ax
+        je      .Lfail
+        movw    $msg_not_real, %dx
+        jmp     .Lfail
+1:
+        # DOS gave us memory up to the segment at PSP:2; code, data, .bss
+        # and the stack must fit below it.
+        movw    %cs, %ax
+        movw    0x02, %bx
+        subw    %ax, %bx
+        cmpw    $__image_paras, %bx
+        jae     2f
+        movw    $msg_memory, %dx
+        jmp     .Lfail
+2:
+        movl    $__stack_top, %esp      # the high word of ESP must be 0
+        xorl    %ebp, %ebp
+
+        movl    $__bss_start, %edi
+        movl    $__bss_end, %ecx
+        subl    %edi, %ecx
+        xorb    %al, %al
+        addr32 rep stosb
+
+        movb    $0x4A, %ah              # resize our block (ES = PSP)
+        movw    $__image_paras, %bx
+        int     $0x21
+
+        movw    $0x2523, %ax            # Ctrl-C / Ctrl-Break
+        movw    $on_break, %dx
+        int     $0x21
+        movw    $0x2524, %ax            # critical error
+        movw    $on_critical_error, %dx
+        int     $0x21
+
+        calll   dos_start
+        movb    $0x4C, %ah
+        int     $0x21
+
+.Lfail:
+        movb    $0x09, %ah
+        int     $0x21
+        movw    $0x4C01, %ax
+        int     $0x21
+
+# Ctrl-C and Ctrl-Break are ignored: the program ends only through its own
+# exit paths, which close the flat window, and never in the middle of a
+# flash write. DOS restores both vectors from the PSP when we exit.
+on_break:
+        iret
+
+# A failing disk or file call fails (AL = 3) instead of asking
+# "Abort, Retry, Fail?" over our screen; the caller sees the error code.
+on_critical_error:
+        movb    $3, %al
+        iret
+
+        .section .rodata.start, "a"
+msg_no_386:
+        .ascii  "VEROVAVE needs an 80386 or later processor.\r\n$"
+msg_not_real:
+        .ascii  "VEROVAVE needs the processor in real mode: start DOS without a memory\r\n"
+        .ascii  "manager such as EMM386 and run it again.\r\n$"
+msg_memory:
+        .ascii  "Not enough memory to run VEROVAVE.\r\n$"
+
+        .section .note.GNU-stack, "", @progbits

@@ -1,0 +1,159 @@
+// Files, the current drive and the heap through DOS, INT 21h.
+#include "dos/far.h"
+#include "dos/platform.h"
+
+namespace vv::dos {
+namespace {
+
+constexpr uint8_t kGetDrive = 0x19;
+constexpr uint8_t kCreate = 0x3C;
+constexpr uint8_t kOpen = 0x3D;
+constexpr uint8_t kClose = 0x3E;
+constexpr uint8_t kRead = 0x3F;
+constexpr uint8_t kWrite = 0x40;
+constexpr uint8_t kDelete = 0x41;
+constexpr uint8_t kSeek = 0x42;
+constexpr uint8_t kAlloc = 0x48;
+constexpr uint8_t kFree = 0x49;
+constexpr uint8_t kRename = 0x56;
+
+constexpr uint8_t kSeekSet = 0;
+constexpr uint8_t kSeekCur = 1;
+constexpr uint8_t kSeekEnd = 2;
+constexpr uint8_t kErrFileNotFound = 0x02;
+
+// One DOS read or write moves at most this much: the normalised pointer's
+// offset (below 16) plus the count stays within its segment.
+constexpr uint32_t kChunk = 0x8000;
+// A DOS memory block is at most 0xFFFF paragraphs.
+constexpr uint32_t kHeapMax = 0xFFFF0;
+
+IntRegs call(uint8_t function, uint8_t al = 0) {
+    IntRegs r = regs();
+    r.eax = static_cast<uint32_t>(function) << 8 | al;
+    return r;
+}
+
+// Function whose DS:DX names a file.
+IntRegs call_on_name(uint8_t function, const char* name, uint8_t al = 0) {
+    IntRegs r = call(function, al);
+    const FarPtr p = far_from(name);
+    r.ds = p.seg;
+    r.edx = p.off;
+    return r;
+}
+
+bool seek(int handle, uint8_t whence, uint32_t offset, uint32_t* position) {
+    IntRegs r = call(kSeek, whence);
+    r.ebx = static_cast<uint16_t>(handle);
+    r.ecx = offset >> 16;
+    r.edx = offset & 0xFFFF;
+    vv_int21(&r);
+    if (r.carry()) return false;
+    if (position != nullptr) *position = (r.edx & 0xFFFF) << 16 | (r.eax & 0xFFFF);
+    return true;
+}
+
+// Reads (kRead) or writes (kWrite) in chunks; stops at the first short count.
+size_t move(uint8_t function, int handle, const void* buffer, size_t size) {
+    const auto* p = static_cast<const uint8_t*>(buffer);
+    size_t done = 0;
+    while (done < size) {
+        const uint32_t want = size - done < kChunk ? size - done : kChunk;
+        IntRegs r = call(function);
+        const FarPtr f = far_from(p + done);
+        r.ebx = static_cast<uint16_t>(handle);
+        r.ecx = want;
+        r.ds = f.seg;
+        r.edx = f.off;
+        vv_int21(&r);
+        if (r.carry()) break;
+        const uint32_t got = r.eax & 0xFFFF;
+        done += got;
+        if (got != want) break;
+    }
+    return done;
+}
+
+}  // namespace
+
+uint8_t DosPlatform::dos_getdrive() {
+    IntRegs r = call(kGetDrive);
+    vv_int21(&r);
+    return static_cast<uint8_t>((r.eax & 0xFF) + 1);
+}
+
+int DosPlatform::file_open(const char* name, FileMode mode) {
+    // Create truncates an existing file; open for reading denies nothing.
+    IntRegs r = mode == FileMode::write ? call_on_name(kCreate, name) : call_on_name(kOpen, name);
+    r.ecx = 0;  // normal attributes
+    vv_int21(&r);
+    return r.carry() ? -1 : static_cast<int>(r.eax & 0xFFFF);
+}
+
+size_t DosPlatform::file_read(int handle, void* buffer, size_t size) {
+    return move(kRead, handle, buffer, size);
+}
+
+size_t DosPlatform::file_write(int handle, const void* buffer, size_t size) {
+    // A count of 0 would truncate the file at the current position.
+    if (size == 0) return 0;
+    return move(kWrite, handle, buffer, size);
+}
+
+bool DosPlatform::file_rewind(int handle) { return seek(handle, kSeekSet, 0, nullptr); }
+
+bool DosPlatform::file_close(int handle) {
+    IntRegs r = call(kClose);
+    r.ebx = static_cast<uint16_t>(handle);
+    vv_int21(&r);
+    return !r.carry();
+}
+
+bool DosPlatform::file_size(int handle, uint32_t* size) {
+    uint32_t here = 0;
+    if (!seek(handle, kSeekCur, 0, &here)) return false;
+    if (!seek(handle, kSeekEnd, 0, size)) return false;
+    return seek(handle, kSeekSet, here, nullptr);
+}
+
+bool DosPlatform::file_delete(const char* name) {
+    IntRegs r = call_on_name(kDelete, name);
+    vv_int21(&r);
+    return !r.carry();
+}
+
+bool DosPlatform::file_rename(const char* from, const char* to) {
+    // DOS renames only onto a free name.
+    IntRegs d = call_on_name(kDelete, to);
+    vv_int21(&d);
+    if (d.carry() && (d.eax & 0xFFFF) != kErrFileNotFound) return false;
+    IntRegs r = call_on_name(kRename, from);
+    const FarPtr t = far_from(to);
+    r.es = t.seg;
+    r.edi = t.off;
+    vv_int21(&r);
+    return !r.carry();
+}
+
+// Blocks come from the memory that crt0 gave back to DOS. The pointer is
+// the block's offset from DS, beyond 64 KB: usable once unreal_start has
+// opened the flat window, which the program does first of all.
+void* DosPlatform::heap_alloc(size_t size) {
+    if (size == 0 || size > kHeapMax) return nullptr;
+    IntRegs r = call(kAlloc);
+    r.ebx = (size + 15) / 16;
+    vv_int21(&r);
+    if (r.carry()) return nullptr;
+    const uint32_t seg = r.eax & 0xFFFF;
+    return reinterpret_cast<void*>((seg - data_segment()) * 16);
+}
+
+void DosPlatform::heap_free(void* block) {
+    if (block == nullptr) return;
+    IntRegs r = call(kFree);
+    r.es = static_cast<uint16_t>(data_segment() + (reinterpret_cast<uintptr_t>(block) >> 4));
+    vv_int21(&r);
+}
+
+}  // namespace vv::dos

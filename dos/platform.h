@@ -1,0 +1,76 @@
+// The platform seam on real-mode DOS: BIOS and DOS services, the ports, the
+// flat memory window and the text screen of the PC the program runs on.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "app/platform.h"
+#include "ui/screen.h"
+
+namespace vv::dos {
+
+class DosPlatform final : public Platform {
+public:
+    DosPlatform();
+
+    uint16_t pci_find(uint16_t device, uint16_t vendor, uint16_t index,
+                      uint16_t* location) override;
+    uint16_t pci_read16(uint16_t location, uint16_t reg, uint16_t* value) override;
+    uint16_t pci_write16(uint16_t location, uint16_t reg, uint16_t value) override;
+
+    void out8(uint16_t port, uint8_t value) override;
+    void out32(uint16_t port, uint32_t value) override;
+
+    void unreal_start() override;
+    void unreal_close() override;
+    uint8_t rd8(uint32_t address) override;
+    uint16_t rd16(uint32_t address) override;
+
+    DiskStatus disk_read(uint8_t drive, uint8_t cylinder, uint8_t head, uint8_t sector,
+                         uint8_t* buffer) override;
+    DiskStatus disk_write(uint8_t drive, uint8_t cylinder, uint8_t head, uint8_t sector,
+                          const uint8_t* buffer) override;
+
+    uint8_t dos_getdrive() override;
+    int file_open(const char* name, FileMode mode) override;
+    size_t file_read(int handle, void* buffer, size_t size) override;
+    size_t file_write(int handle, const void* buffer, size_t size) override;
+    bool file_rewind(int handle) override;
+    bool file_close(int handle) override;
+    bool file_size(int handle, uint32_t* size) override;
+    bool file_delete(const char* name) override;
+    bool file_rename(const char* from, const char* to) override;
+
+    void* heap_alloc(size_t size) override;
+    void heap_free(void* block) override;
+
+    uint16_t read_key(const Screen& screen, KeyWait kind) override;
+    void present(const Screen& screen) override;
+    void write_stdout(const char* bytes, size_t size) override;
+
+    void flash_busy(bool busy) override;
+
+private:
+    enum class Tri : uint8_t { unknown, no, yes };
+
+    bool pci_bios_present();
+    bool stdout_is_console();
+    void set_cursor(int row, int col);
+
+    Tri pci_bios_ = Tri::unknown;
+    Tri stdout_console_ = Tri::unknown;
+
+    // Video memory: segment, offset of the active page, bytes per row, page.
+    uint16_t video_seg_ = 0xB800;
+    uint16_t video_page_off_ = 0;
+    uint16_t video_stride_ = kCols * 2;
+    uint8_t video_page_ = 0;
+
+    // What the program has put on the screen so far, to send only changes.
+    bool presented_ = false;
+    Cell shown_[kRows][kCols] = {};
+    int shown_row_ = 0;
+    int shown_col_ = 0;
+};
+
+}  // namespace vv::dos

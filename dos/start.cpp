@@ -1,0 +1,21 @@
+// From crt0 to the program's main: the command tail as arguments.
+#include "dos/cmdline.h"
+#include "dos/start.h"
+
+// The PSP's command tail at offset 0x80 (the linker script places it).
+extern "C" const uint8_t vv_psp_tail[];
+
+namespace {
+vv::dos::Args args;
+}  // namespace
+
+extern "C" uint8_t dos_start() {
+    vv::dos::split_tail(vv_psp_tail, "VEROVAVE", &args);
+    return dos_main(args.argc, args.argv);
+}
+
+// Reached only through a broken object; there is no error to report it with.
+extern "C" void __cxa_pure_virtual() {
+    asm volatile("movw $0x4CFF, %%ax\n\tint $0x21" : : : "ax");
+    __builtin_unreachable();
+}
