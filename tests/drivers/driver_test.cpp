@@ -97,7 +97,7 @@ TEST(Drivers, PageWriteOfOneKilobyte) {
     EXPECT_EQ(write_win29c(b.run(), 0, 1, data.data()), 0);
     const auto t = b.stop_trace();
     EXPECT_EQ(count_prefix(t, "out32 "), 1048);
-    EXPECT_EQ(count_prefix(t, "delay 10000"), 8);
+    EXPECT_EQ(count_prefix(t, "delay 2710"), 8);  // 10,000 units
     EXPECT_EQ(count_prefix(t, "delay "), 8);
     EXPECT_EQ(b.read_back(*driver_for(ROM_WIN29C), 0, 1), data);
 }
@@ -126,8 +126,8 @@ TEST_P(ByteWrites, SixteenKilobytesAtFourKilobytesIn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, ByteWrites,
-                         ::testing::Values(ByteWriteCase{"AT49F", ROM_AT49F, "delay 50000"},
-                                           ByteWriteCase{"MX29F", ROM_MX29F, "delay 5000"}));
+                         ::testing::Values(ByteWriteCase{"AT49F", ROM_AT49F, "delay C350"},
+                                           ByteWriteCase{"MX29F", ROM_MX29F, "delay 1388"}));
 
 TEST(Drivers, CheckMx29fSendsNothingAfterItsReads) {
     Bench b("MX29F");
@@ -144,7 +144,9 @@ TEST(Drivers, CheckMx29fSendsNothingAfterItsReads) {
 }
 
 TEST(Drivers, ChecksLeaveW29cAndAt49fInReadMode) {
-    for (auto [chip, check] : {std::pair{"W29C", check_win29c}, std::pair{"AT49F", check_at49f}}) {
+    using Check = uint16_t (*)(vv::Run&);
+    const std::pair<const char*, Check> checks[] = {{"W29C", check_win29c}, {"AT49F", check_at49f}};
+    for (auto [chip, check] : checks) {
         Bench b(chip);
         b.start_trace();
         EXPECT_EQ(check(b.run()), 0) << chip;
@@ -152,7 +154,7 @@ TEST(Drivers, ChecksLeaveW29cAndAt49fInReadMode) {
         ASSERT_GE(t.size(), 4u);
         EXPECT_EQ(t[t.size() - 4], "out32 D014 005555AA");
         EXPECT_EQ(t[t.size() - 2], "out32 D014 005555F0");
-        EXPECT_EQ(t.back(), "delay 10");
+        EXPECT_EQ(t.back(), "delay A");
     }
 }
 
@@ -167,7 +169,7 @@ TEST(Drivers, ReadMx29fStartsWithItsResetEvenWithoutACheck) {
     EXPECT_EQ(t[1], "out32 D014 0002AA55");
     EXPECT_EQ(t[2], "out32 D014 000555F0");
     EXPECT_EQ(t[3].substr(0, 13), "rd8 FEB00000 ");
-    EXPECT_EQ(t[4], "delay 10");
+    EXPECT_EQ(t[4], "delay A");
     EXPECT_EQ(count_prefix(t, "rd8 "), 1024);
 }
 
@@ -227,8 +229,9 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTrip{"AT49F", ROM_AT49F, R"({"slow":true})"}));
 
 TEST(Drivers, AChipThatNeverSettlesEndsTheWriteWithAFailure) {
-    for (auto [chip, family] : {std::pair{"MX29F", ROM_MX29F}, std::pair{"AT49F", ROM_AT49F},
-                                std::pair{"W29C", ROM_WIN29C}}) {
+    const std::pair<const char*, char> chips[] = {
+        {"MX29F", ROM_MX29F}, {"AT49F", ROM_AT49F}, {"W29C", ROM_WIN29C}};
+    for (auto [chip, family] : chips) {
         Bench b(chip, R"({"stuck_busy":true})");
         const auto data = pattern(1024, 1);
         EXPECT_EQ(driver_for(family)->write(b.run(), 0, 1, data.data()), 1) << chip;
