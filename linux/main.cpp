@@ -1,5 +1,6 @@
 // verovave: the program on the real PC under Linux.
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -24,6 +25,12 @@ int main(int argc, char** argv) {
     } catch (const vv::lnx::PlatformError& e) {
         vv::main_end(*run);
         // The terminal first: a line written on the full screen would vanish.
+        frontend.reset();
+        std::fprintf(stderr, "verovave: %s\n", e.what());
+        return 1;
+    } catch (const std::exception& e) {
+        // Whatever else went wrong, the terminal is given back first.
+        vv::main_end(*run);
         frontend.reset();
         std::fprintf(stderr, "verovave: %s\n", e.what());
         return 1;
