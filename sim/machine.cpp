@@ -1,3 +1,9 @@
+// Hot path: a driver polling a stuck chip makes some 10^8 reads. Keep them
+// cheap in unoptimised (sanitizer) builds too.
+#if defined(__GNUC__) && !defined(__clang__) && !defined(__OPTIMIZE__)
+#pragma GCC optimize("O2")
+#endif
+
 #include "sim/machine.h"
 
 #include <cstdarg>

@@ -93,14 +93,14 @@ private:
 
     PciCard* card_at(uint16_t location);
     void rebuild_decoding();
-    uint8_t read_byte(uint32_t address) {
+    [[gnu::always_inline]] uint8_t read_byte(uint32_t address) {
         for (size_t i = 0; i < mem_count_; ++i) {
             const uint32_t offset = address - mem_[i].base;
             if (offset < mem_[i].size) return mem_[i].chip->read(offset, clock_ns_);
         }
         return 0xFF;  // nothing decodes: the bus floats high
     }
-    PciCard* io_card(uint16_t port, uint16_t* offset) {
+    [[gnu::always_inline]] PciCard* io_card(uint16_t port, uint16_t* offset) {
         for (size_t i = 0; i < io_count_; ++i) {
             const uint16_t o = static_cast<uint16_t>(port - io_[i].base);
             if (o < kIoSize) {
@@ -114,9 +114,10 @@ private:
     void flush_delay();
 
     std::vector<std::unique_ptr<PciCard>> cards_;
-    std::array<MemRange, 2 * kMaxCards> mem_{};  // windows, then enabled ROM decodes
+    // Plain arrays: they are searched on every access, also in unoptimised builds.
+    MemRange mem_[2 * kMaxCards] = {};  // windows, then enabled ROM decodes
     size_t mem_count_ = 0;
-    std::array<IoRange, kMaxCards> io_{};
+    IoRange io_[kMaxCards] = {};
     size_t io_count_ = 0;
 
     std::array<DisketteDrive, 2> diskettes_;

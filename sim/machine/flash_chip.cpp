@@ -1,3 +1,9 @@
+// Hot path: a driver polling a stuck chip makes some 10^8 reads. Keep them
+// cheap in unoptimised (sanitizer) builds too.
+#if defined(__GNUC__) && !defined(__clang__) && !defined(__OPTIMIZE__)
+#pragma GCC optimize("O2")
+#endif
+
 #include "sim/machine/flash_chip.h"
 
 #include <algorithm>
@@ -35,14 +41,8 @@ static_assert(page_sizes_fit(), "page buffers hold up to 256 bytes, a power of t
 FlashChip::FlashChip(const ChipDescriptor& descriptor, uint8_t maker, uint8_t device,
                      const ChipFaults& faults, const std::vector<uint8_t>& contents)
     : d_(descriptor), maker_(maker), device_(device), faults_(faults),
-      array_(kChipSize, 0xFF) {
-    if (contents.size() == kChipSize) array_ = contents;
-}
-
-bool FlashChip::busy(uint64_t now) {
-    settle(now);
-    return mode_ == Mode::busy || mode_ == Mode::exceeded;
-}
+      array_(contents.size() == kChipSize ? contents : std::vector<uint8_t>(kChipSize, 0xFF)),
+      cells_(array_.data()) {}
 
 void FlashChip::power_off(bool orderly) {
     if (mode_ == Mode::loading) {
@@ -55,10 +55,21 @@ void FlashChip::power_off(bool orderly) {
 
 // Time-outs that passed since the last cycle take effect in order: the end
 // of a page load, then the end of the programming it started.
-void FlashChip::settle(uint64_t now) {
+inline void FlashChip::settle(uint64_t now) {
     if (mode_ == Mode::loading && now >= last_load_ + d_.load_end_ns)
         program_page(last_load_ + d_.load_end_ns);
     if (mode_ == Mode::busy && now >= busy_end_) mode_ = Mode::array;
+}
+
+inline uint8_t FlashChip::status(bool timed_out) {
+    const uint8_t s = static_cast<uint8_t>(polled_bit7_ | toggle_ | (timed_out ? kTimeLimitBit : 0));
+    toggle_ ^= kToggleBit;
+    return s;
+}
+
+bool FlashChip::busy(uint64_t now) {
+    settle(now);
+    return mode_ == Mode::busy || mode_ == Mode::exceeded;
 }
 
 uint8_t FlashChip::read_other(uint32_t address, uint64_t now) {
@@ -75,12 +86,6 @@ uint8_t FlashChip::read_other(uint32_t address, uint64_t now) {
             return status(true);
     }
     return array_[address];
-}
-
-uint8_t FlashChip::status(bool timed_out) {
-    const uint8_t s = static_cast<uint8_t>(polled_bit7_ | toggle_ | (timed_out ? kTimeLimitBit : 0));
-    toggle_ ^= kToggleBit;
-    return s;
 }
 
 uint8_t FlashChip::identification(uint32_t address) const {

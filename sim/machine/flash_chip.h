@@ -28,8 +28,8 @@ public:
     // One bus cycle. Addresses are chip offsets (A16-A0); `now` is the
     // modeled time in ns at which the cycle happens.
     void write(uint32_t address, uint8_t data, uint64_t now);
-    uint8_t read(uint32_t address, uint64_t now) {
-        if (mode_ == Mode::array) return array_[address];
+    [[gnu::always_inline]] uint8_t read(uint32_t address, uint64_t now) {
+        if (mode_ == Mode::array) return cells_[address];
         return read_other(address, now);
     }
 
@@ -38,7 +38,6 @@ public:
     void power_off(bool orderly);
 
     const std::vector<uint8_t>& contents() const { return array_; }
-    std::vector<uint8_t>& contents() { return array_; }
     // Busy with a program or erase (or stuck after a failed one) at `now`.
     bool busy(uint64_t now);
 
@@ -47,7 +46,7 @@ private:
     enum class Step : uint8_t { idle, unlocked1, unlocked2, program, erase1, erase2, erase3 };
 
     uint8_t read_other(uint32_t address, uint64_t now);
-    void settle(uint64_t now);
+    [[gnu::always_inline]] void settle(uint64_t now);
     void command(uint32_t address, uint8_t data, uint64_t now);
     void broken_sequence();
     void program_byte(uint32_t address, uint8_t data, uint64_t now);
@@ -55,7 +54,7 @@ private:
     void program_page(uint64_t start);
     void chip_erase(uint64_t now);
     void start_busy(uint64_t start, uint64_t duration, uint8_t polled_bit7);
-    uint8_t status(bool timed_out);
+    [[gnu::always_inline]] uint8_t status(bool timed_out);
     uint8_t identification(uint32_t address) const;
     bool locked(uint32_t address) const;
 
@@ -63,7 +62,8 @@ private:
     uint8_t maker_;
     uint8_t device_;
     ChipFaults faults_;
-    std::vector<uint8_t> array_;
+    std::vector<uint8_t> array_;  // never resized
+    uint8_t* cells_;              // array_'s bytes, for the read path
 
     Mode mode_ = Mode::array;
     Step step_ = Step::idle;

@@ -1,0 +1,117 @@
+// A machine with one card, driven by raw bus cycles as a driver would:
+// the control port, command-port doublewords, reads through the window.
+#pragma once
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sim/machine.h"
+
+namespace vv::sim::test {
+
+constexpr uint16_t kIoBase = 0xD000;
+constexpr uint16_t kControl = kIoBase + 0x10;
+constexpr uint16_t kCommand = kIoBase + 0x14;
+constexpr uint32_t kWindow = 0xFEB00000;
+
+// The datasheet facts of each family, written here independently of the
+// emulator's own table.
+struct Family {
+    const char* name;
+    uint8_t maker;
+    uint8_t device;
+    uint32_t a1, a2;              // the unlock addresses it decodes
+    uint32_t wrong1, wrong2;      // addresses that are not commands to it
+    uint64_t program_ns;          // typical: a byte, or a page after loading
+};
+
+inline const Family kW29C{"W29C", 0xDA, 0xC1, 0x5555, 0x2AAA, 0x555, 0x2AA, 5'000'000};
+inline const Family kMX29F{"MX29F", 0xC2, 0x18, 0x555, 0x2AA, 0x556, 0x2AB, 7'000};
+inline const Family kAT49F{"AT49F", 0x1F, 0x04, 0x5555, 0x2AAA, 0x555, 0x2AA, 10'000};
+
+inline CardConfig card_with(const char* chip, ChipFaults faults = {},
+                            std::vector<uint8_t> contents = {}) {
+    CardConfig c;
+    c.family = find_chip_descriptor(chip);
+    c.faults = faults;
+    c.contents = std::move(contents);
+    c.io_base = kIoBase;
+    c.window = kWindow;
+    return c;
+}
+
+inline MachineConfig machine_with(std::vector<CardConfig> cards) {
+    MachineConfig m;
+    m.cards = std::move(cards);
+    m.dirs[2] = std::filesystem::temp_directory_path().string();
+    return m;
+}
+
+// A pattern that tells the array apart from identification codes.
+inline std::vector<uint8_t> patterned() {
+    std::vector<uint8_t> a(kChipSize);
+    for (uint32_t i = 0; i < kChipSize; ++i) a[i] = static_cast<uint8_t>(0x30 + (i * 7) % 64);
+    return a;
+}
+
+struct Bus {
+    explicit Bus(const Family& f, ChipFaults faults = {}, std::vector<uint8_t> contents = {})
+        : family(f), m(machine_with({card_with(f.name, faults, std::move(contents))})) {
+        m.out8(kControl, 0x01);
+    }
+
+    void cycle(uint32_t address, uint8_t data) { m.out32(kCommand, address << 8 | data); }
+    void cycles(std::initializer_list<std::pair<uint32_t, uint8_t>> list) {
+        for (const auto& [a, d] : list) cycle(a, d);
+    }
+    void command(uint8_t code) { cycles({{family.a1, 0xAA}, {family.a2, 0x55}, {family.a1, code}}); }
+    void erase() {
+        cycles({{family.a1, 0xAA}, {family.a2, 0x55}, {family.a1, 0x80},
+                {family.a1, 0xAA}, {family.a2, 0x55}, {family.a1, 0x10}});
+    }
+    void program(uint32_t address, uint8_t data) {
+        command(0xA0);
+        cycle(address, data);
+    }
+    uint8_t rd(uint32_t offset) { return m.rd8(kWindow + offset); }
+    // Time passes: delay-port writes, 1 us each.
+    void wait_us(uint64_t us) {
+        for (uint64_t i = 0; i < us; ++i) m.out8(0xEB, 0);
+    }
+    // Reads at `offset` until two in a row agree (the toggle bit stands
+    // still); returns how many reads that took.
+    uint64_t poll(uint32_t offset) {
+        uint64_t reads = 1;
+        uint8_t last = rd(offset);
+        while (true) {
+            const uint8_t now = rd(offset);
+            ++reads;
+            if (now == last) return reads;
+            last = now;
+        }
+    }
+    const std::vector<uint8_t>& flash() { return m.card(0).chip()->contents(); }
+
+    const Family& family;
+    Machine m;
+};
+
+// A fresh folder under the system's temporary directory, removed at the end.
+struct TempDir {
+    TempDir() {
+        char pattern[] = "/tmp/vv-sim-test-XXXXXX";
+        path = mkdtemp(pattern);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    std::string file(const std::string& name) const { return (path / name).string(); }
+    std::filesystem::path path;
+};
+
+}  // namespace vv::sim::test

@@ -1,0 +1,167 @@
+// Diskette drives through INT 13h, and DOS names on the drives' folders.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstring>
+#include <fstream>
+#include <tuple>
+
+#include "tests/sim/bus.h"
+
+namespace vv::sim::test {
+namespace {
+
+// --- Diskette statuses ----------------------------------------------------
+
+struct Op {
+    char kind;  // 'r' read, 'w' write, or 'e' an event
+    const char* event;  // for 'e': ready, none, write-protected, changed, error
+    uint8_t status;     // for 'r' and 'w': expected status (carry when not 0)
+};
+
+struct DiskCase {
+    const char* name;
+    DisketteConfig start;
+    std::vector<Op> ops;
+};
+
+class DisketteStatus : public ::testing::TestWithParam<DiskCase> {};
+
+TEST_P(DisketteStatus, AsTheBiosReportsThem) {
+    const DiskCase& c = GetParam();
+    MachineConfig cfg = machine_with({});
+    cfg.diskettes[0] = c.start;
+    Machine m(cfg);
+    uint8_t sector[512] = {};
+    for (size_t i = 0; i < c.ops.size(); ++i) {
+        const Op& op = c.ops[i];
+        if (op.kind == 'e') {
+            m.apply(DiskEvent{'A', op.event, 0x20});
+            continue;
+        }
+        const DiskStatus s = op.kind == 'r' ? m.disk_read(0, 0, 1, 1, sector)
+                                            : m.disk_write(0, 0, 1, 1, sector);
+        EXPECT_EQ(s.status, op.status) << c.name << ", step " << i;
+        EXPECT_EQ(s.carry, op.status != 0) << c.name << ", step " << i;
+    }
+}
+
+const Op R(uint8_t status) { return {'r', nullptr, status}; }
+const Op W(uint8_t status) { return {'w', nullptr, status}; }
+const Op E(const char* event) { return {'e', event, 0}; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Drives, DisketteStatus,
+    ::testing::Values(
+        DiskCase{"ready", {DiskState::ready, 0}, {R(0x00), W(0x00)}},
+        DiskCase{"none", {DiskState::none, 0}, {R(0x80), W(0x80)}},
+        DiskCase{"write-protected", {DiskState::write_protected, 0}, {R(0x00), W(0x03)}},
+        DiskCase{"error", {DiskState::error, 0x10}, {R(0x10), W(0x10), R(0x10)}},
+        DiskCase{"changed", {DiskState::changed, 0}, {R(0x06), R(0x00), W(0x00)}},
+        DiskCase{"changed, write first", {DiskState::changed, 0}, {W(0x06), W(0x00)}},
+        DiskCase{"inserted", {DiskState::none, 0}, {R(0x80), E("ready"), R(0x06), R(0x00)}},
+        DiskCase{"taken out", {DiskState::ready, 0}, {E("none"), R(0x80), W(0x80)}},
+        DiskCase{"protected, then freed", {DiskState::write_protected, 0},
+                 {W(0x03), E("ready"), R(0x06), W(0x00)}},
+        DiskCase{"ready again", {DiskState::ready, 0}, {E("ready"), R(0x00)}},
+        DiskCase{"changed event", {DiskState::ready, 0}, {E("changed"), W(0x06), W(0x00)}},
+        DiskCase{"error event", {DiskState::ready, 0}, {E("error"), R(0x20), W(0x20)}}),
+    [](const auto& info) {
+        std::string n = info.param.name;
+        for (char& ch : n)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return n;
+    });
+
+TEST(Diskette, KeepsItsSectors_AndChecksTheGeometry) {
+    MachineConfig cfg = machine_with({});
+    cfg.diskettes[1] = {DiskState::ready, 0};
+    Machine m(cfg);
+    uint8_t a[512], b[512];
+    EXPECT_EQ(m.disk_read(1, 0, 1, 1, a).status, 0);
+    EXPECT_EQ(a[0], 0xF6) << "a freshly formatted sector";
+    for (int i = 0; i < 512; ++i) a[i] = static_cast<uint8_t>(i * 3);
+    EXPECT_EQ(m.disk_write(1, 79, 1, 18, a).status, 0);
+    EXPECT_EQ(m.disk_read(1, 79, 1, 18, b).status, 0);
+    EXPECT_EQ(std::memcmp(a, b, 512), 0);
+    // Reading and writing back changes nothing.
+    EXPECT_EQ(m.disk_write(1, 79, 1, 18, b).status, 0);
+    EXPECT_EQ(m.disk_read(1, 79, 1, 18, b).status, 0);
+    EXPECT_EQ(std::memcmp(a, b, 512), 0);
+
+    for (const auto& [c, h, s] : {std::tuple{80, 0, 1}, {0, 2, 1}, {0, 0, 0}, {0, 0, 19}})
+        EXPECT_EQ(m.disk_read(1, static_cast<uint8_t>(c), static_cast<uint8_t>(h),
+                              static_cast<uint8_t>(s), b).status, 0x04);
+    EXPECT_EQ(m.disk_read(2, 0, 0, 1, b).status, 0x01) << "no third diskette drive";
+}
+
+// --- DOS names ------------------------------------------------------------
+
+struct NameCase {
+    const char* dos_name;
+    const char* host;  // relative to the test folder; nullptr: not resolved
+};
+
+class DriveFolders : public ::testing::Test {
+protected:
+    void SetUp() override {
+        namespace fs = std::filesystem;
+        fs::create_directories(dir.path / "a");
+        fs::create_directories(dir.path / "c" / "ROMS");
+        fs::create_directories(dir.path / "d");
+        std::ofstream(dir.path / "a" / "KVX66.BIN") << "x";
+        std::ofstream(dir.path / "c" / "ROMS" / "kvx66.bin") << "x";
+        std::ofstream(dir.path / "c" / "Backup.BIN") << "x";
+        cfg = machine_with({});
+        cfg.diskettes[0] = {DiskState::ready, 0};
+        cfg.dirs[0] = (dir.path / "a").string();
+        cfg.dirs[2] = (dir.path / "c").string();
+        cfg.dirs[3] = (dir.path / "d").string();
+    }
+    TempDir dir;
+    MachineConfig cfg;
+};
+
+class DosNames : public DriveFolders, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(DosNames, ResolveOnTheDrivesFolders) {
+    const NameCase& c = GetParam();
+    Machine m(cfg);
+    std::string host;
+    const bool ok = m.resolve(c.dos_name, &host);
+    if (c.host == nullptr) {
+        EXPECT_FALSE(ok) << c.dos_name << " -> " << host;
+    } else {
+        ASSERT_TRUE(ok) << c.dos_name;
+        EXPECT_EQ(host, (dir.path / c.host).string()) << c.dos_name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drives, DosNames,
+    ::testing::Values(
+        NameCase{"a:\\kvx66.bin", "a/KVX66.BIN"}, NameCase{"A:KVX66.BIN", "a/KVX66.BIN"},
+        NameCase{"A:/Kvx66.Bin", "a/KVX66.BIN"}, NameCase{"\\roms\\KVX66.BIN", "c/ROMS/kvx66.bin"},
+        NameCase{"roms/kvx66.bin", "c/ROMS/kvx66.bin"}, NameCase{"backup.bin", "c/Backup.BIN"},
+        NameCase{"c:\\ROMS\\new.bin", "c/ROMS/new.bin"}, NameCase{"d:\\Save.Bin", "d/Save.Bin"},
+        NameCase{"c:\\nosuch\\x.bin", nullptr}, NameCase{"e:\\x.bin", nullptr},
+        NameCase{"b:\\x.bin", nullptr}, NameCase{"a:\\", nullptr}, NameCase{"", nullptr},
+        NameCase{"c:\\roms\\\\x.bin", nullptr}, NameCase{"c:\\..\\x.bin", nullptr},
+        NameCase{"c:\\a*b.bin", nullptr}, NameCase{"c:\\a?b.bin", nullptr},
+        NameCase{"1:\\x.bin", nullptr}, NameCase{"c:\\backup.bin\\x", nullptr}));
+
+TEST_F(DriveFolders, CurrentDriveAndAnEmptyDrive) {
+    cfg.current_drive = 0;
+    Machine m(cfg);
+    EXPECT_EQ(m.current_drive(), 1);
+    std::string host;
+    ASSERT_TRUE(m.resolve("kvx66.bin", &host));
+    EXPECT_EQ(host, (dir.path / "a" / "KVX66.BIN").string());
+    m.apply(DiskEvent{'A', "none", 0});
+    EXPECT_FALSE(m.resolve("a:\\kvx66.bin", &host)) << "no diskette: DOS can't read the drive";
+    m.apply(DiskEvent{'A', "ready", 0});
+    EXPECT_TRUE(m.resolve("a:\\kvx66.bin", &host));
+}
+
+}  // namespace
+}  // namespace vv::sim::test

@@ -1,0 +1,202 @@
+// Machine files: what loads, and every kind of mistake refused with one
+// line naming the file and the field.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "tests/sim/bus.h"
+
+namespace vv::sim::test {
+namespace {
+
+std::string replace_all(std::string s, const std::string& from, const std::string& to) {
+    for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+        s.replace(at, from.size(), to);
+    return s;
+}
+
+std::string read_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class MachineFile : public ::testing::Test {
+protected:
+    std::string write(const std::string& json) {
+        const std::string path = dir.file("m.json");
+        std::ofstream(path) << json;
+        return path;
+    }
+    TempDir dir;
+};
+
+struct BadCase {
+    const char* json;
+    const char* message;  // after "<file>: "; {dir} is the file's folder
+};
+
+class BadMachineFile : public MachineFile, public ::testing::WithParamInterface<BadCase> {};
+
+#define CARD(extra) R"({"cards": [{"device": "0x4B34", "chip": "W29C", "rom_kb": 64)" extra "}]}"
+
+TEST_P(BadMachineFile, IsRefusedNamingTheField) {
+    std::ofstream(dir.file("small.rom")) << "too small";
+    const std::string path = write(GetParam().json);
+    try {
+        Machine::load(path);
+        FAIL() << "loaded: " << GetParam().json;
+    } catch (const MachineError& e) {
+        const std::string expected =
+            path + ": " + replace_all(GetParam().message, "{dir}", dir.path.string());
+        EXPECT_EQ(std::string(e.what()), expected);
+        EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, BadMachineFile,
+    ::testing::Values(
+        // Unknown fields.
+        BadCase{R"({"cards": [], "colour": 1})", "colour: unknown field"},
+        BadCase{CARD(R"(, "speed": 66)"), "cards[0].speed: unknown field"},
+        BadCase{CARD(R"(, "faults": {"sticky": true})"), "cards[0].faults.sticky: unknown field"},
+        BadCase{R"({"drives": {"AA": {}}})", "drives.AA: unknown field (drives are named by one letter, A to Z)"},
+        BadCase{R"({"drives": {"C": {"disk": "ready", "dir": "."}}})", "drives.C.disk: unknown field"},
+        BadCase{R"({"faults": {"power_cut": {"after": 3}}})", "faults.power_cut.after: unknown field"},
+        // Wrong types.
+        BadCase{R"({"cards": {}})", "cards: must be a list [ ... ] of cards in PCI order"},
+        BadCase{R"({"cards": [{"device": "0x4B34", "chip": "W29C", "rom_kb": "64"}]})",
+                "cards[0].rom_kb: must be 16, 32, 64 or 128"},
+        BadCase{R"({"cards": [{"device": "4B34", "chip": "W29C", "rom_kb": 64}]})",
+                "cards[0].device: must be a number from 0x0000 to 0xFFFE, written as \"0x...\""},
+        BadCase{CARD(R"(, "faults": {"hidden": "yes"})"), "cards[0].faults.hidden: must be true or false"},
+        BadCase{CARD(R"(, "faults": {"config_write_fails": "0x32"})"),
+                "cards[0].faults.config_write_fails: must be a list of register numbers such as [\"0x32\"]"},
+        BadCase{R"({"current_drive": 3})", "current_drive: must be a drive letter, \"A\" to \"Z\""},
+        BadCase{"[]", "must hold one JSON object { ... }"},
+        // Missing fields.
+        BadCase{R"({"cards": [{"chip": "W29C", "rom_kb": 64}]})", "cards[0].device: missing"},
+        BadCase{R"({"cards": [{"device": "0x4B34", "chip": "W29C"}]})", "cards[0].rom_kb: missing"},
+        BadCase{R"({"drives": {"A": {"dir": "."}}})", "drives.A.disk: missing"},
+        // Impossible values.
+        BadCase{R"({"cards": [{"device": "0x4B34", "chip": "W29C", "rom_kb": 48}]})",
+                "cards[0].rom_kb: must be 16, 32, 64 or 128"},
+        BadCase{R"({"cards": [{"device": "0xFFFF", "chip": "W29C", "rom_kb": 64}]})",
+                "cards[0].device: must be a number from 0x0000 to 0xFFFE"},
+        BadCase{R"({"cards": [{"device": "0x4B34", "chip": "W29X", "rom_kb": 64}]})",
+                "cards[0].chip: must be \"W29C\", \"MX29F\", \"AT49F\", \"none\" or {\"id\": [maker, device]}"},
+        BadCase{R"({"cards": [{"device": "0x4B34", "chip": {"id": [256, 1]}, "rom_kb": 64}]})",
+                "cards[0].chip.id[0]: must be a number from 0x00 to 0xFF"},
+        BadCase{R"({"cards": [{"device": "0x4B34", "chip": {"id": [1]}, "rom_kb": 64}]})",
+                "cards[0].chip.id: must be [maker, device], two bytes"},
+        BadCase{CARD(R"(, "io_base": "0xD010")"),
+                "cards[0].io_base: must be a non-zero multiple of 0x20 (the card has 32 ports)"},
+        BadCase{CARD(R"(, "io_base": "0x00E0")"), "cards[0].io_base: must not cover the delay port 0xEB"},
+        BadCase{CARD(R"(, "window": "0xFEB10000")"), "cards[0].window: must be a multiple of 0x20000 (128 KB)"},
+        BadCase{CARD(R"(, "window": "0x00020000")"), "cards[0].window: must lie above the first megabyte"},
+        BadCase{R"({"cards": [{"device": "0x4B34", "chip": "W29C", "rom_kb": 64},
+                              {"device": "0x4B34", "chip": "W29C", "rom_kb": 64, "io_base": "0xD000"}]})",
+                "cards[1].io_base: 0xD000 is also the I/O base of cards[0]"},
+        BadCase{R"({"cards": [{"device": "0x4B34", "chip": "W29C", "rom_kb": 64, "window": "0xFEAE0000"},
+                              {"device": "0x4B34", "chip": "W29C", "rom_kb": 64}]})",
+                "cards[1].window: its default 0xFEAE0000 is also the window of cards[0]"},
+        BadCase{CARD(R"(, "faults": {"boot_block_locked": true})"),
+                "cards[0].faults.boot_block_locked: only an AT49F chip has a boot block to lock"},
+        BadCase{R"({"cards": [{"device": "0x4B34", "chip": "none", "rom_kb": 64, "faults": {"stuck_busy": true}}]})",
+                "cards[0].faults.stuck_busy: the card has no chip (chip \"none\")"},
+        BadCase{R"({"cards": [{"device": "0x4B34", "chip": "none", "rom_kb": 64, "flash": "x.rom"}]})",
+                "cards[0].flash: the card has no chip (chip \"none\")"},
+        BadCase{CARD(R"(, "faults": {"config_read_fails": ["0x31"]})"),
+                "cards[0].faults.config_read_fails[0]: must be an even register number (word access)"},
+        BadCase{CARD(R"(, "flash": "small.rom")"),
+                "cards[0].flash: {dir}/small.rom holds 9 bytes; a flash file holds the whole chip, 131072 bytes"},
+        BadCase{CARD(R"(, "flash": "nofolder/card.rom")"), "cards[0].flash: folder {dir}/nofolder does not exist"},
+        BadCase{R"({"cards": [{"device": "0x4B34", "chip": "W29C", "rom_kb": 64, "flash": "a.rom"},
+                              {"device": "0x4B36", "chip": "W29C", "rom_kb": 64, "flash": "./a.rom"}]})",
+                "cards[1].flash: the same file as cards[0].flash"},
+        BadCase{R"({"drives": {"A": {"disk": "maybe"}}})",
+                "drives.A.disk: must be \"ready\", \"none\", \"write-protected\", \"changed\" or {\"error\": N}"},
+        BadCase{R"({"drives": {"B": {"disk": {"error": 0}}}})", "drives.B.disk.error: must be a BIOS status from 1 to 255"},
+        BadCase{R"({"drives": {"D": {"dir": "nowhere"}}})", "drives.D.dir: folder {dir}/nowhere does not exist"},
+        BadCase{R"({"current_drive": "Q"})", "current_drive: drive Q: has no folder in drives"},
+        BadCase{R"({"faults": {"power_cut": {"after_out32": 0}}})",
+                "faults.power_cut.after_out32: must be a count of doubleword outputs, 1 or more"},
+        BadCase{R"({"cards": [{"device": "0x4B34", "device": "0x4B36", "chip": "W29C", "rom_kb": 64}]})",
+                "cards[0].device: given twice"}));
+
+TEST_F(MachineFile, NotJsonAtAll) {
+    const std::string path = write(R"({"cards": [})");
+    try {
+        Machine::load(path);
+        FAIL();
+    } catch (const MachineError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind(path + ": not valid JSON: parse error at line 1", 0), 0u)
+            << e.what();
+    }
+    EXPECT_THROW(Machine::load(dir.file("absent.json")), MachineError);
+}
+
+TEST_F(MachineFile, TheDocumentedExampleLoadsWithPathsFromItsFolder) {
+    std::filesystem::create_directory(dir.path / "floppy-a");
+    std::vector<uint8_t> contents = patterned();
+    std::ofstream(dir.file("card0.rom"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(contents.data()), static_cast<std::streamsize>(contents.size()));
+    const std::string path = write(R"({
+      "cards": [
+        { "device": "0x4B34", "chip": "W29C", "rom_kb": 64,
+          "flash": "card0.rom", "io_base": "0xD000", "window": "0xFEB00000",
+          "faults": {} }
+      ],
+      "drives": {
+        "A": { "disk": "ready", "dir": "floppy-a" },
+        "B": { "disk": "none" },
+        "C": { "dir": "." }
+      },
+      "current_drive": "C",
+      "faults": {}
+    })");
+    auto m = Machine::load(path);
+    EXPECT_EQ(m->rd8(kWindow + 0x777), contents[0x777]);
+    std::string host;
+    ASSERT_TRUE(m->resolve("a:\\new.bin", &host));
+    EXPECT_EQ(host, (dir.path / "floppy-a" / "new.bin").string());
+    ASSERT_TRUE(m->resolve("x.bin", &host));
+    EXPECT_EQ(host, (dir.path / "x.bin").string());
+    EXPECT_EQ(m->disk_read(1, 0, 1, 1, contents.data()).status, 0x80);
+}
+
+// The flash file is the chip: what the run leaves in it is there next time.
+TEST_F(MachineFile, FlashPersistsAcrossRuns) {
+    const std::string path = write(R"({"cards": [{"device": "0x4B36", "chip": "MX29F", "rom_kb": 128,
+                                     "flash": "f.rom"}]})");
+    {
+        auto m = Machine::load(path);
+        m->out8(kControl, 1);
+        for (uint32_t v : {0x555AAu, 0x2AA55u, 0x555A0u}) m->out32(kCommand, v);
+        m->out32(kCommand, 0x01234542);  // offset 0x12345
+        m->save_flash();
+    }
+    EXPECT_EQ(std::filesystem::file_size(dir.file("f.rom")), kChipSize);
+    auto m = Machine::load(path);
+    EXPECT_EQ(m->rd8(kWindow + 0x12345), 0x42);
+    EXPECT_EQ(m->rd8(kWindow + 0x12346), 0xFF);
+}
+
+TEST_F(MachineFile, TheProgramRefusesToStartOnABadFile) {
+    const std::string path = write(R"({"cards": [{"device": "0x4B34", "chip": "W29C", "rom_kb": 48}]})");
+    const std::string err = dir.file("err.txt");
+    const std::string cmd = std::string(VV_SIM_BINARY) + " --machine " + path +
+                            " --keys '' -- /? >/dev/null 2>" + err;
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 98);
+    EXPECT_EQ(read_text(err), "verovave-sim: " + path + ": cards[0].rom_kb: must be 16, 32, 64 or 128\n");
+}
+
+}  // namespace
+}  // namespace vv::sim::test
