@@ -14,8 +14,13 @@ extern "C" uint8_t dos_start() {
     return dos_main(args.argc, args.argv);
 }
 
-// Reached only through a broken object; there is no error to report it with.
+// Reached only through a broken object. Says so and ends the program with
+// ERRORLEVEL 255, outside the program's own codes 0-7.
 extern "C" void __cxa_pure_virtual() {
-    asm volatile("movw $0x4CFF, %%ax\n\tint $0x21" : : : "ax");
+    static const char message[] = "VEROVAVE: internal error (pure virtual call)\r\n$";
+    asm volatile("movb $0x09, %%ah\n\tint $0x21\n\tmovw $0x4CFF, %%ax\n\tint $0x21"
+                 :
+                 : "d"(message)
+                 : "ax", "memory");
     __builtin_unreachable();
 }

@@ -328,6 +328,23 @@ def scenario_pci(box):
     expect_lines(text, ["find 8100 location 5a5a read 8100 write 8100"], "PCI BIOS")
 
 
+def scenario_memory(box):
+    # DOS gives a .COM its largest free block; DOSTEST squeeze leaves little.
+    box.step("tight", "DOSTEST squeeze 30 VEROVAVE.COM /? > TIGHT.TXT")
+    box.step("enough", "DOSTEST squeeze 45 VEROVAVE.COM /? > ENOUGH.TXT")
+    box.step("heap", "DOSTEST heap > HEAP.TXT")
+    box.step("heap_tight", "DOSTEST squeeze 50 DOSTEST.COM heap > HEAPT.TXT")
+    codes = box.run()
+    expect(codes == {"tight": 1, "enough": 0, "heap": 0, "heap_tight": 0}, "exit codes %s" % codes)
+    expect(box.file("TIGHT.TXT") == b"Not enough memory to run VEROVAVE.\r\n", "%r" % box.file("TIGHT.TXT"))
+    # Less than 64 KB is enough: the stack sits above .bss, not at 0xFFFE.
+    expect(box.file("ENOUGH.TXT") == HELP, "%r" % box.file("ENOUGH.TXT"))
+    expect_no_fail(box.text("HEAP.TXT") + box.text("HEAPT.TXT"), "heap")
+    blocks = int(box.text("HEAP.TXT").split()[1])
+    expect(blocks >= 30, "only %d blocks of 16 KB in 640 KB" % blocks)
+    expect_lines(box.text("HEAPT.TXT"), ["blocks 0"], "heap with no memory left")
+
+
 def scenario_floppy_writable(box):
     image = os.path.join(box.work, "a.img")
     make_floppy(image, [("IMAGE.BIN", pattern())])

@@ -13,6 +13,10 @@
 //   read NAME       a file made on the host: 40,000 bytes of the test pattern
 //   drive           the current drive number
 //   pci             the PCI BIOS services on a machine without the card
+//   heap            16 KB blocks until DOS has no more; all given back
+//   squeeze KB PROGRAM ARGS...
+//                   runs PROGRAM with about KB kilobytes of free memory; its
+//                   exit code is ours
 #include <cstdarg>
 #include <new>
 
@@ -505,6 +509,99 @@ int cmd_pci() {
     return failures;
 }
 
+// ---- heap ----------------------------------------------------------------
+
+int cmd_heap() {
+    constexpr int kMaxBlocks = 64;
+    constexpr size_t kBlock = 16384;
+    void* blocks[kMaxBlocks];
+    int count = 0;
+    pf->unreal_start();
+    while (count < kMaxBlocks && (blocks[count] = pf->heap_alloc(kBlock)) != nullptr) {
+        vv::mem_set(blocks[count], count, kBlock);
+        ++count;
+    }
+    say("blocks %d\r\n", count);
+    bool intact = true;
+    for (int k = 0; k < count; ++k) {
+        const auto* b = static_cast<const uint8_t*>(blocks[k]);
+        if (b[0] != k || b[kBlock - 1] != k) intact = false;
+    }
+    check(intact, "every block keeps its own bytes");
+    check(pf->heap_alloc(0x100000) == nullptr, "a block over 1 MB is refused");
+    for (int k = count - 1; k >= 0; --k) pf->heap_free(blocks[k]);
+    int again = 0;
+    while (again < count && (blocks[again] = pf->heap_alloc(kBlock)) != nullptr) ++again;
+    check(again == count, "after freeing, as many blocks again");
+    for (int k = again - 1; k >= 0; --k) pf->heap_free(blocks[k]);
+    pf->unreal_close();
+    return failures;
+}
+
+// ---- squeeze -------------------------------------------------------------
+
+int cmd_squeeze(int argc, const char* const* argv) {
+    if (argc < 4) return 250;
+    uint32_t keep_kb = 0;
+    for (const char* d = argv[2]; *d >= '0' && *d <= '9'; ++d) keep_kb = keep_kb * 10 + (*d - '0');
+    const uint32_t keep = keep_kb * 64;  // paragraphs
+
+    // The largest free block, less what the program may have, is ballast.
+    IntRegs r = vv::dos::regs();
+    r.eax = 0x4800;
+    r.ebx = 0xFFFF;
+    vv_int21(&r);
+    const uint32_t largest = r.ebx & 0xFFFF;
+    if (largest <= keep) return 251;
+    r = vv::dos::regs();
+    r.eax = 0x4800;
+    r.ebx = largest - keep;
+    vv_int21(&r);
+    if (r.carry()) return 252;
+    const uint16_t ballast = r.ax();
+
+    static char tail[128];
+    size_t n = 0;
+    for (int k = 4; k < argc; ++k) {
+        const size_t len = vv::str_len(argv[k]);
+        if (n + 1 + len > 125) return 253;
+        tail[1 + n++] = ' ';
+        vv::mem_copy(tail + 1 + n, argv[k], len);
+        n += len;
+    }
+    tail[0] = static_cast<char>(n);
+    tail[1 + n] = '\r';
+    static uint8_t fcb[2][37];
+    struct __attribute__((packed)) ExecBlock {
+        uint16_t env;  // 0: a copy of ours
+        uint16_t tail_off, tail_seg;
+        uint16_t fcb1_off, fcb1_seg;
+        uint16_t fcb2_off, fcb2_seg;
+    };
+    static ExecBlock block;
+    const uint16_t ds = vv::dos::data_segment();
+    block = ExecBlock{0, static_cast<uint16_t>(reinterpret_cast<uintptr_t>(tail)), ds,
+                      static_cast<uint16_t>(reinterpret_cast<uintptr_t>(fcb[0])), ds,
+                      static_cast<uint16_t>(reinterpret_cast<uintptr_t>(fcb[1])), ds};
+
+    r = vv::dos::regs();
+    r.eax = 0x4B00;  // load and execute
+    r.edx = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(argv[3]));
+    r.ebx = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(&block));
+    vv_int21(&r);
+    const bool ran = !r.carry();
+
+    r = vv::dos::regs();
+    r.eax = 0x4900;
+    r.es = ballast;
+    vv_int21(&r);
+    if (!ran) return 254;
+    r = vv::dos::regs();
+    r.eax = 0x4D00;  // the child's exit code
+    vv_int21(&r);
+    return r.eax & 0xFF;
+}
+
 }  // namespace
 
 uint8_t dos_main(int16_t argc, const char* const* argv) {
@@ -523,6 +620,8 @@ uint8_t dos_main(int16_t argc, const char* const* argv) {
     if (vv::str_cmp(cmd, "files") == 0) result = cmd_files(arg);
     if (vv::str_cmp(cmd, "read") == 0) result = cmd_read(arg);
     if (vv::str_cmp(cmd, "pci") == 0) result = cmd_pci();
+    if (vv::str_cmp(cmd, "heap") == 0) result = cmd_heap();
+    if (vv::str_cmp(cmd, "squeeze") == 0) result = cmd_squeeze(argc, argv);
     if (vv::str_cmp(cmd, "drive") == 0) {
         say("drive %u\r\n", pf->dos_getdrive());
         result = 0;
