@@ -252,8 +252,15 @@ def scenario_no_card(box):
     box.step("verovave", "VEROVAVE.COM > NOCARD.TXT")
     box.step("pending", "DOSTEST pending")
     box.step("dump", "DOSTEST screen NOCARD.SCR")
+    # /F and /V are no switches: the program runs interactively.
+    box.step("keys2", "DOSTEST keys %s" % ESC)
+    box.step("upper", "VEROVAVE.COM /F A:\\NEW.BIN /V > UPPER.TXT")
+    box.step("pending2", "DOSTEST pending")
     codes = box.run()
-    expect(codes == {"keys": 0, "verovave": 1, "pending": 0, "dump": 0}, "exit codes %s" % codes)
+    expect(codes == {"keys": 0, "verovave": 1, "pending": 0, "dump": 0, "keys2": 0, "upper": 1,
+                     "pending2": 0},
+           "exit codes %s" % codes)
+    expect(box.file("UPPER.TXT") == b"", "output %r" % box.file("UPPER.TXT"))
     expect(box.file("NOCARD.TXT") == b"", "no-card output %r" % box.file("NOCARD.TXT"))
     # After ESC the screen is reset: blank, grey on black, cursor top left.
     screen = box.screen("NOCARD.SCR")
