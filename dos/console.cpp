@@ -1,4 +1,5 @@
 // The text screen, the keyboard and standard output.
+#include "app/mem.h"
 #include "dos/far.h"
 #include "dos/platform.h"
 
@@ -35,6 +36,8 @@ DosPlatform::DosPlatform() {
 void DosPlatform::present(const Screen& screen) {
     const int columns = video_stride_ / 2 < kCols ? video_stride_ / 2 : kCols;
     for (int row = 0; row < kRows; ++row) {
+        // Most calls change a cell or two: whole rows are compared first.
+        if (presented_ && mem_cmp(screen.cells[row], shown_[row], sizeof shown_[row]) == 0) continue;
         const uint16_t line = static_cast<uint16_t>(video_page_off_ + row * video_stride_);
         for (int col = 0; col < columns; ++col) {
             const Cell cell = screen.cells[row][col];
