@@ -9,7 +9,7 @@ constexpr int kArgsMax = 64;   // at most one argument per two tail bytes
 
 struct Args {
     int16_t argc;
-    const char* argv[kArgsMax + 1];  // argv[argc] is nullptr
+    const char* argv[1 + kArgsMax + 1];  // the program, the arguments, nullptr
     char text[kTailMax + 1];         // the arguments, NUL-terminated, back to back
 };
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,8 @@ struct Case {
     const char* tail;
     std::vector<std::string> args;  // after argv[0]
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << '"' << c.tail << '"'; }
 
 class SplitTail : public testing::TestWithParam<Case> {};
 
