@@ -15,6 +15,7 @@ struct ChipFamily {
     uint16_t id_wait;     // after the identification entry
     bool id_exit;         // AA 55 F0 and a wait of 10 after reading the ID
     uint32_t final_wait;  // after byte programming (W29C pages: per page)
+    bool time_limit_bit;  // DQ5 reports a program or erase that cannot finish
 };
 
 // Command bytes of the JEDEC sequences.
@@ -29,9 +30,14 @@ constexpr uint8_t chip_erase = 0x10;
 constexpr uint8_t program = 0xA0;
 }  // namespace cmd
 
-constexpr ChipFamily kWin29c{"W29C", 0x5555, 0x2AAA, 0xDA, 0xC1, true, 10, true, 10000};
-constexpr ChipFamily kMx29f{"MX29F", 0x555, 0x2AA, 0xC2, 0x18, false, 2, false, 5000};
-constexpr ChipFamily kAt49f{"AT49F", 0x5555, 0x2AAA, 0x1F, 0x04, false, 10, true, 50000};
+// Status bits while a chip is busy.
+namespace status {
+constexpr uint8_t time_limit = 0x20;  // DQ5
+}  // namespace status
+
+constexpr ChipFamily kWin29c{"W29C", 0x5555, 0x2AAA, 0xDA, 0xC1, true, 10, true, 10000, false};
+constexpr ChipFamily kMx29f{"MX29F", 0x555, 0x2AA, 0xC2, 0x18, false, 2, false, 5000, true};
+constexpr ChipFamily kAt49f{"AT49F", 0x5555, 0x2AAA, 0x1F, 0x04, false, 10, true, 50000, true};
 
 constexpr uint32_t kEraseWait = 50000;
 constexpr uint16_t kIdExitWait = 10;

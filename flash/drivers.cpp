@@ -35,13 +35,20 @@ void read_words(Run& run, uint32_t off, uint16_t bsize, uint8_t* buff) {
     }
 }
 
-// Toggle bit: two reads in a row agree once the chip has finished.
-uint8_t toggle(Run& run, uint32_t offset) {
+// Toggle bit: two reads in a row agree once the chip has finished. A chip
+// that reports its time limit exceeded (a bit asked to go from 0 to 1) will
+// toggle until reset: give up at once and put it back in read mode.
+uint8_t toggle(Run& run, const ChipFamily& f, uint32_t offset) {
     const uint32_t address = run.fs.flash_memory + offset;
     for (uint32_t pairs = 0; pairs < kTogglePairsMax; ++pairs) {
         const uint8_t first = run.pf.rd8(address);
         const uint8_t second = run.pf.rd8(address);
         if (first == second) return 0;
+        if (f.time_limit_bit && (second & status::time_limit) != 0) {
+            if (run.pf.rd8(address) == run.pf.rd8(address)) return 0;
+            prefix(run, f, cmd::id_exit);
+            return 1;
+        }
     }
     return 1;
 }
@@ -53,7 +60,7 @@ uint8_t erase(Run& run, const ChipFamily& f) {
     prefix(run, f, cmd::setup);
     prefix(run, f, cmd::chip_erase);
     delay_units(run, kEraseWait);
-    return toggle(run, 0);
+    return toggle(run, f, 0);
 }
 
 uint8_t program_byte(Run& run, const ChipFamily& f, uint32_t off, uint16_t bsize,
@@ -63,7 +70,7 @@ uint8_t program_byte(Run& run, const ChipFamily& f, uint32_t off, uint16_t bsize
     for (uint32_t k = 0; k < static_cast<uint32_t>(bsize) * 1024; ++k, ++offset) {
         prefix(run, f, cmd::program);
         data_cycle(run, offset, buff[k]);
-        if (toggle(run, offset) != 0) {
+        if (toggle(run, f, offset) != 0) {
             result = 1;
             break;
         }
@@ -108,7 +115,7 @@ uint8_t write_win29c(Run& run, uint32_t off, uint16_t bsize, const uint8_t* buff
         for (uint32_t k = 0; k < kPageSize; ++k, ++offset) data_cycle(run, offset, *buff++);
         delay_units(run, kWin29c.final_wait);
         // A page sent while the last one still programs would be lost.
-        result = toggle(run, offset - 1);
+        result = toggle(run, kWin29c, offset - 1);
     }
     return result;
 }

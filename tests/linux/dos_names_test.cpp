@@ -14,8 +14,8 @@ protected:
         test::write_file(dir_ / "fd0", "");
         test::write_file(dir_ / "fd1", "");
         // A: mounted at a path with a blank; B: not mounted.
-        test::write_file(dir_ / "mounts",
-                         "proc /proc proc rw 0 0\n" + dir_.path() + "/fd0 /media/flo\\040ppy vfat rw 0 0\n");
+        test::write_file(dir_ / "mounts", "proc /proc proc rw 0 0\n" + dir_.path() +
+                                              "/fd0 /media/flo\\040ppy vfat rw 0 0\n");
     }
     DosNames names() { return DosNames({dir_ / "fd0", dir_ / "fd1"}, dir_ / "mounts"); }
     test::TempDir dir_;

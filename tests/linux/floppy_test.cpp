@@ -33,9 +33,14 @@ TEST_F(FloppyTest, SectorOffsetsOfA144MBDiskette) {
         uint64_t offset;
     };
     const Case cases[] = {
-        {0, 0, 1, true, 0},           {0, 0, 18, true, 17 * 512},  {0, 1, 1, true, 18 * 512},
-        {1, 0, 1, true, 36 * 512},    {79, 1, 18, true, kDiskette - 512},
-        {0, 0, 0, false, 0},          {0, 0, 19, false, 0},        {0, 2, 1, false, 0},
+        {0, 0, 1, true, 0},
+        {0, 0, 18, true, 17 * 512},
+        {0, 1, 1, true, 18 * 512},
+        {1, 0, 1, true, 36 * 512},
+        {79, 1, 18, true, kDiskette - 512},
+        {0, 0, 0, false, 0},
+        {0, 0, 19, false, 0},
+        {0, 2, 1, false, 0},
     };
     for (const Case& c : cases) {
         uint64_t offset = 0;

@@ -40,7 +40,8 @@ std::string read_file(const std::string& path) {
 
 std::string pattern(size_t size, size_t start) {
     std::string bytes(size, '\0');
-    for (size_t k = 0; k < size; ++k) bytes[k] = static_cast<char>(((start + k) * 7 + (start + k) / 256) & 0xFF);
+    for (size_t k = 0; k < size; ++k)
+        bytes[k] = static_cast<char>(((start + k) * 7 + (start + k) / 256) & 0xFF);
     return bytes;
 }
 
@@ -57,7 +58,9 @@ std::string dump_device(const std::string& slot, uint16_t vendor, uint16_t devic
     for (int row = 0; row < 64; row += 16) {
         char line[80];
         int n = std::snprintf(line, sizeof line, "%02x:", row);
-        for (int k = 0; k < 16; ++k) n += std::snprintf(line + n, sizeof line - static_cast<size_t>(n), " %02x", config[row + k]);
+        for (int k = 0; k < 16; ++k)
+            n += std::snprintf(line + n, sizeof line - static_cast<size_t>(n), " %02x",
+                               config[row + k]);
         text += line;
         text += "\n";
     }
@@ -86,7 +89,8 @@ ChildResult run_in_child(const std::function<std::string()>& body) {
     ChildResult result;
     char buffer[512];
     ssize_t n;
-    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) result.text.append(buffer, static_cast<size_t>(n));
+    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
+        result.text.append(buffer, static_cast<size_t>(n));
     ::close(fds[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -96,7 +100,8 @@ ChildResult run_in_child(const std::function<std::string()>& body) {
 
 bool drop_capabilities(std::initializer_list<int> capabilities) {
     for (int cap : capabilities)
-        if (::prctl(PR_CAPBSET_READ, cap, 0, 0, 0) == 1 && ::prctl(PR_CAPBSET_DROP, cap, 0, 0, 0) != 0)
+        if (::prctl(PR_CAPBSET_READ, cap, 0, 0, 0) == 1 &&
+            ::prctl(PR_CAPBSET_DROP, cap, 0, 0, 0) != 0)
             return false;
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct data[2]{};

@@ -130,8 +130,9 @@ TEST_F(PciBusTest, UnreadableDumpIsOneClearError) {
         bus.find(0x4B34, kVendor, 0, &location);
         FAIL() << "no error";
     } catch (const PlatformError& e) {
-        EXPECT_NE(std::string(e.what()).find("cannot read the PCI bus"), std::string::npos) << e.what();
-        EXPECT_NE(std::string(e.what()).find("missing"), std::string::npos) << e.what();
+        const std::string m = e.what();
+        EXPECT_NE(m.find("cannot read the PCI bus"), std::string::npos) << m;
+        EXPECT_NE(m.find("missing"), std::string::npos) << m;
     }
 }
 

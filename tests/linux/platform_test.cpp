@@ -85,7 +85,8 @@ TEST_F(PlatformTest, NoCardEndsWithTheNoCardBoxAndExit1) {
     EXPECT_EQ(VEROVAVE_main(*run, 1, argv), 1);
     EXPECT_EQ(frontend_.waits, 1);
     bool box = false;
-    for (int r = 1; r <= kRows; ++r) box = box || row(frontend_.last, r).find("is not found !!") != std::string::npos;
+    for (int r = 1; r <= kRows; ++r)
+        box = box || row(frontend_.last, r).find("is not found !!") != std::string::npos;
     EXPECT_TRUE(box);
     EXPECT_TRUE(g_grants.empty());  // no card: no port was needed
 }
@@ -105,7 +106,8 @@ TEST_F(PlatformTest, FoundCardHasItsWindowAndTheDelayPortBeforeAnyWrite) {
     EXPECT_EQ(platform.pci_read16(location, 0x26, &value), 0);
     EXPECT_EQ(value, 0xFEB0);
     EXPECT_EQ(platform.rd8(0xFEB00000 + 0x5555), static_cast<uint8_t>(flash[0x5555]));
-    EXPECT_EQ(platform.rd16(0xFEB00000), static_cast<uint8_t>(flash[0]) | static_cast<uint8_t>(flash[1]) << 8);
+    EXPECT_EQ(platform.rd16(0xFEB00000),
+              static_cast<uint8_t>(flash[0]) | static_cast<uint8_t>(flash[1]) << 8);
     EXPECT_EQ(platform.pci_find(0x4B34, 0x1C7E, 1, &location), 0x8600);
 
     platform.unreal_close();
@@ -123,7 +125,9 @@ TEST_F(PlatformTest, BoundDriverStopsTheFindBeforeTheCardIsTouched) {
         platform.pci_find(0x4B34, 0x1C7E, 0, &location);
         FAIL() << "no error";
     } catch (const PlatformError& e) {
-        EXPECT_NE(std::string(e.what()).find("q66drv holds the card at 0000:01:00.0"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("q66drv holds the card at 0000:01:00.0"),
+                  std::string::npos)
+            << e.what();
     }
     EXPECT_TRUE(g_grants.empty());
     EXPECT_EQ(platform.rd8(0xFEB00000), 0xFF);
@@ -148,7 +152,9 @@ TEST_F(PlatformTest, WithoutPrivilegeTheFirstBusAccessStops) {
         return said;
     });
     if (child.text == "skip") GTEST_SKIP() << "cannot drop capabilities here";
-    EXPECT_EQ(child.text, "no permission to reach the card's ports, ;no permission to reach the card's ports, ;");
+    EXPECT_EQ(
+        child.text,
+        "no permission to reach the card's ports, ;no permission to reach the card's ports, ;");
 }
 
 TEST_F(PlatformTest, FilesOnTheMountedDiskette) {

@@ -67,7 +67,8 @@ struct Grants {
     static int ioperm_errno;  // 0: ioperm grants
     static bool iopl_works;
     static int ioperm(unsigned long from, unsigned long num, int on) {
-        calls.push_back("ioperm " + std::to_string(from) + " " + std::to_string(num) + " " + std::to_string(on));
+        calls.push_back("ioperm " + std::to_string(from) + " " + std::to_string(num) + " " +
+                        std::to_string(on));
         errno = ioperm_errno;
         return ioperm_errno == 0 ? 0 : -1;
     }
@@ -99,7 +100,8 @@ TEST_F(PortsTest, EachRangeIsGrantedOnceExactly) {
     p.grant(0xD014, 4);
     p.grant(0xD015, 2);
     p.grant(0xEB, 1);
-    EXPECT_EQ(Grants::calls, (std::vector<std::string>{"ioperm 235 1 1", "ioperm 53264 1 1", "ioperm 53268 4 1"}));
+    EXPECT_EQ(Grants::calls,
+              (std::vector<std::string>{"ioperm 235 1 1", "ioperm 53264 1 1", "ioperm 53268 4 1"}));
     EXPECT_TRUE(p.granted(0xD014, 4));
     EXPECT_FALSE(p.granted(0xD013, 2));
     EXPECT_FALSE(p.granted(0xD018, 1));

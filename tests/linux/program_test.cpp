@@ -20,8 +20,10 @@ TEST(Program, HelpWorksForAnyone) {
     const test::Exec e = test::exec_program({kVerovave, "/?"}, true);
     EXPECT_EQ(e.exit_code, 0);
     EXPECT_NE(e.out.find("Syntax: VEROVAVE /? - help"), std::string::npos) << e.out;
-    EXPECT_NE(e.out.find("/v - Verbose mode, count/fail/pass messages"), std::string::npos) << e.out;
-    EXPECT_NE(e.out.find("/f x:\\filename.bin - Flash bin image to BIOS"), std::string::npos) << e.out;
+    EXPECT_NE(e.out.find("/v - Verbose mode, count/fail/pass messages"), std::string::npos)
+        << e.out;
+    EXPECT_NE(e.out.find("/f x:\\filename.bin - Flash bin image to BIOS"), std::string::npos)
+        << e.out;
     EXPECT_EQ(e.err, "");
 }
 
@@ -32,9 +34,10 @@ TEST(Program, WithoutPrivilegeOneLineAndExit1) {
         const test::Exec e = test::exec_program(argv, true);
         ASSERT_NE(e.exit_code, 120) << "could not drop the capabilities";
         EXPECT_EQ(e.exit_code, 1) << mode;
-        EXPECT_EQ(e.err,
-                  "verovave: no permission to reach the card's ports, PCI configuration and memory "
-                  "(missing CAP_SYS_RAWIO and CAP_SYS_ADMIN): run verovave as root, e.g. sudo verovave\n")
+        EXPECT_EQ(
+            e.err,
+            "verovave: no permission to reach the card's ports, PCI configuration and memory "
+            "(missing CAP_SYS_RAWIO and CAP_SYS_ADMIN): run verovave as root, e.g. sudo verovave\n")
             << mode;
         EXPECT_EQ(e.out, "") << mode;
     }
@@ -78,10 +81,11 @@ TEST(Program, NoCardBoxThenEscExits1) {
     test::TempDir dir;
     const std::string tmux = "TERM=xterm-256color tmux -S " + dir.path() + "/socket ";
     const std::string rc = dir / "rc";
-    shell(tmux + "new-session -d -x 80 -y 25 '" + kVerovave + "; echo $? > " + rc + ".tmp; mv " + rc +
-          ".tmp " + rc + "'");
+    shell(tmux + "new-session -d -x 80 -y 25 '" + kVerovave + "; echo $? > " + rc + ".tmp; mv " +
+          rc + ".tmp " + rc + "'");
     const bool box = wait_for([&] {
-        return shell(tmux + "capture-pane -p 2>/dev/null").find("is not found !!") != std::string::npos;
+        return shell(tmux + "capture-pane -p 2>/dev/null").find("is not found !!") !=
+               std::string::npos;
     });
     const std::string screen = shell(tmux + "capture-pane -p 2>/dev/null");
     shell(tmux + "send-keys Escape");
@@ -95,8 +99,8 @@ TEST(Program, NoCardBoxThenEscExits1) {
 
 TEST(Install, ExecutablesAndManualPage) {
     test::TempDir prefix;
-    const std::string command = std::string(VV_CMAKE) + " --install " + VV_BUILD_DIR + " --prefix " +
-                                prefix.path() + " > " + prefix.path() + "/log 2>&1";
+    const std::string command = std::string(VV_CMAKE) + " --install " + VV_BUILD_DIR +
+                                " --prefix " + prefix.path() + " > " + prefix.path() + "/log 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << test::read_file(prefix / "log");
     for (const char* program : {"bin/verovave", "bin/verovave-sim"}) {
         struct stat st {};

@@ -24,8 +24,10 @@ TEST(Window, ReadsTheMappedFileAndAllOnesElsewhere) {
 
     for (uint32_t off : {0u, 1u, 0x5555u, 0x1FFFEu, 0x1FFFFu})
         EXPECT_EQ(w.rd8(kBase + off), static_cast<uint8_t>(bytes[off])) << std::hex << off;
-    EXPECT_EQ(w.rd16(kBase + 0x2AAA), static_cast<uint8_t>(bytes[0x2AAA]) | static_cast<uint8_t>(bytes[0x2AAB]) << 8);
-    EXPECT_EQ(w.rd16(kBase + 0x1001), static_cast<uint8_t>(bytes[0x1001]) | static_cast<uint8_t>(bytes[0x1002]) << 8);
+    EXPECT_EQ(w.rd16(kBase + 0x2AAA),
+              static_cast<uint8_t>(bytes[0x2AAA]) | static_cast<uint8_t>(bytes[0x2AAB]) << 8);
+    EXPECT_EQ(w.rd16(kBase + 0x1001),
+              static_cast<uint8_t>(bytes[0x1001]) | static_cast<uint8_t>(bytes[0x1002]) << 8);
 
     EXPECT_EQ(w.rd8(kBase - 1), 0xFF);
     EXPECT_EQ(w.rd8(kBase + kSize), 0xFF);
@@ -59,7 +61,7 @@ TEST(Window, RefusesWhatCannotBeMapped) {
     Window w;
     EXPECT_EQ(w.map(dir / "missing", 0, kBase, kSize), ENOENT);
     EXPECT_EQ(w.map(dir / "short", 0, kBase, kSize), EINVAL);  // would raise SIGBUS
-    EXPECT_NE(w.map(dir.path(), 0, kBase, kSize), 0);            // a directory
+    EXPECT_NE(w.map(dir.path(), 0, kBase, kSize), 0);          // a directory
     EXPECT_EQ(w.map(dir / "short", 0, kBase, 0), EINVAL);
     EXPECT_FALSE(w.covers(kBase));
     EXPECT_EQ(w.rd8(kBase), 0xFF);
@@ -140,10 +142,13 @@ TEST_F(CardWindowTest, RefusalsNameTheCause) {
     EXPECT_NE(m.find("lockdown (integrity)"), std::string::npos) << m;
 
     // A bound driver is named before any mapping is tried.
-    ASSERT_EQ(::symlink("../../../bus/pci/drivers/talvero_q66", (device_dir() + "/driver").c_str()), 0);
+    ASSERT_EQ(::symlink("../../../bus/pci/drivers/talvero_q66", (device_dir() + "/driver").c_str()),
+              0);
     m = message();
     EXPECT_NE(m.find("talvero_q66"), std::string::npos) << m;
-    EXPECT_NE(m.find("echo 0000:01:00.0 > /sys/bus/pci/drivers/talvero_q66/unbind"), std::string::npos) << m;
+    EXPECT_NE(m.find("echo 0000:01:00.0 > /sys/bus/pci/drivers/talvero_q66/unbind"),
+              std::string::npos)
+        << m;
     EXPECT_FALSE(window_.covers(kBase));
 }
 

@@ -1,0 +1,208 @@
+// Updates on the emulated chips: what ends up in the flash, the progress
+// marks, and the faults that must never leave a half-written ROM valid.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "image/save.h"
+#include "image/update.h"
+#include "support/rom_image.h"
+#include "support/sim_bench.h"
+
+namespace vv {
+namespace {
+
+using test::make_rom;
+using test::one_card;
+using test::SimBench;
+
+// Marks "X " counted from box row 6, column 17 of the wait box.
+int marks(const Run& run, uint8_t mark) {
+    int n = 0;
+    for (int col = 37; col + 1 <= 80; col += 2) {
+        if (run.con.screen().at(18, col).ch != mark) break;
+        ++n;
+    }
+    return n;
+}
+
+std::vector<uint8_t> expected_flash(const std::vector<uint8_t>& image) {
+    std::vector<uint8_t> f(131072, 0xFF);
+    const size_t whole = image.size() / 16384 * 16384;
+    std::copy(image.begin(), image.begin() + static_cast<long>(whole), f.begin());
+    return f;
+}
+
+bool signature_at_zero(const std::vector<uint8_t>& flash) {
+    return flash[0] == 0x55 && flash[1] == 0xAA;
+}
+
+struct FamilyCase {
+    const char* chip;
+    int blocks;
+    int rom_kb;
+    int marks;
+};
+
+class InteractiveUpdate : public ::testing::TestWithParam<FamilyCase> {};
+
+TEST_P(InteractiveUpdate, FlashHoldsTheImageAndMarksCount) {
+    const FamilyCase& c = GetParam();
+    SimBench b;
+    const auto image = make_rom(static_cast<uint32_t>(c.blocks) * 16384 + 100, 0x40);
+    b.write_file("IMG.BIN", image);
+    vv::Run& run = b.start(one_card(c.chip, c.rom_kb), "img.bin<Enter>");
+    ASSERT_NE(run.ROM_NUMBER, ROM_UNKNOWN);
+    EXPECT_EQ(UPDATE(run), RES_PASS);
+    EXPECT_EQ(b.flash(), expected_flash(image));
+    EXPECT_EQ(marks(run, 0xDB), c.marks);
+    EXPECT_EQ(std::string(run.Update_Name), "img.bin");
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, InteractiveUpdate,
+                         ::testing::Values(FamilyCase{"W29C", 1, 64, 4}, FamilyCase{"MX29F", 4, 64, 8},
+                                           FamilyCase{"AT49F", 2, 64, 5},
+                                           // Blocks past 64 KB at their own offsets.
+                                           FamilyCase{"W29C", 8, 128, 11},
+                                           FamilyCase{"AT49F", 6, 128, 9}));
+
+struct FaultCase {
+    const char* chip;
+    const char* faults;
+    int blocks;
+    uint8_t result;
+};
+
+class FaultyChips : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(FaultyChips, ResultAndNoValidSignatureOnFailure) {
+    const FaultCase& c = GetParam();
+    SimBench b;
+    const auto image = make_rom(static_cast<uint32_t>(c.blocks) * 16384, 0);
+    b.write_file("IMG.BIN", image);
+    b.write_file("card0.rom", make_rom(131072, 0, true, true, 7));  // an older ROM
+    vv::Run& run = b.start(one_card(c.chip, 128, c.faults), "img.bin<Enter>");
+    const auto before = b.flash();
+    EXPECT_EQ(UPDATE(run), c.result);
+    if (c.result == RES_PASS) {
+        EXPECT_EQ(b.flash(), expected_flash(image));
+    } else {
+        // Either the older ROM stands untouched, or no signature is left:
+        // never a valid signature over a mixed ROM.
+        const auto after = b.flash();
+        EXPECT_TRUE(after == before || !signature_at_zero(after));
+    }
+    // Flash access was given back whatever happened.
+    EXPECT_FALSE(b.machine().card(0).rom_enabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FaultyChips,
+    ::testing::Values(FaultCase{"W29C", R"({"stuck_busy":true})", 8, RES_HW_ERROR},
+                      FaultCase{"MX29F", R"({"stuck_busy":true})", 8, RES_HW_ERROR},
+                      FaultCase{"AT49F", R"({"ignore_program":true})", 8, RES_HW_ERROR},
+                      FaultCase{"W29C", R"({"ignore_program":true})", 8, RES_HW_ERROR},
+                      FaultCase{"MX29F", R"({"ignore_erase":true})", 2, RES_HW_ERROR},
+                      FaultCase{"AT49F", R"({"ignore_erase":true})", 2, RES_HW_ERROR},
+                      FaultCase{"AT49F", R"({"boot_block_locked":true})", 8, RES_HW_ERROR},
+                      FaultCase{"W29C", R"({"slow":true})", 8, RES_PASS},
+                      FaultCase{"MX29F", R"({"slow":true})", 8, RES_PASS},
+                      FaultCase{"AT49F", R"({"slow":true})", 8, RES_PASS}));
+
+TEST(UpdateOps, ALockedBootBlockOutsideTheImageDoesNotMatter) {
+    SimBench b;
+    const auto image = make_rom(65536, 0x80);
+    b.write_file("IMG.BIN", image);
+    vv::Run& run = b.start(one_card("AT49F", 128, R"({"boot_block_locked":true})"), "img.bin<Enter>");
+    EXPECT_EQ(UPDATE(run), RES_PASS);
+    const auto flash = b.flash();
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), flash.begin()));
+}
+
+TEST(UpdateOps, FailingDisableComesAfterACompleteProgramming) {
+    SimBench b;
+    const auto image = make_rom(32768, 0x40);
+    b.write_file("IMG.BIN", image);
+    vv::Run& run = b.start(one_card("W29C", 64), "img.bin<Enter>");
+    // The disable clears the high word first; fail it once the header is in.
+    b.platform().fail_config_write = [&](uint16_t reg, uint16_t value) {
+        return reg == 0x32 && value == 0 && b.flash()[0] == 0x55;
+    };
+    EXPECT_EQ(UPDATE(run), RES_HW_ERROR);
+    EXPECT_EQ(b.flash(), expected_flash(image));
+}
+
+TEST(UpdateOps, WriteProtectedDisketteIsReadAndProgrammed) {
+    SimBench b;
+    const auto image = make_rom(16384, 0x20);
+    b.write_file("floppy-a/KVX66.BIN", image);
+    vv::Run& run = b.start(one_card("MX29F", 64, "{}", "\"write-protected\""), "a:\\kvx66.bin<Enter>");
+    EXPECT_EQ(UPDATE(run), RES_PASS);
+    EXPECT_EQ(b.flash(), expected_flash(image));
+}
+
+TEST(UpdateOps, InvalidFileShowsNoWaitBoxAndLeavesTheFlash) {
+    SimBench b;
+    b.write_file("IMG.BIN", make_rom(16384, 0x20, true, false));
+    vv::Run& run = b.start(one_card("W29C", 64), "img.bin<Enter>");
+    const auto before = b.flash();
+    EXPECT_EQ(UPDATE(run), RES_INVALID_FILE);
+    EXPECT_EQ(b.flash(), before);
+    EXPECT_NE(run.con.screen().at(15, 28).ch, 'P');  // no "Please , Wait"
+}
+
+// Backups: every started block of the ROM's length, from its own offset.
+struct BackupCase {
+    const char* chip;
+    uint8_t b2;
+    int blocks;
+};
+
+class Backups : public ::testing::TestWithParam<BackupCase> {};
+
+TEST_P(Backups, SizeContentsMarksAndRoundTrip) {
+    const BackupCase& c = GetParam();
+    SimBench b;
+    // The chip starts out holding a ROM with this length byte.
+    auto rom = make_rom(131072, c.b2);
+    b.write_file("card0.rom", rom);
+    vv::Run& run = b.start(one_card(c.chip, 128), "back.bin<Enter>");
+    ASSERT_EQ(SAVE(run), RES_PASS);
+    const auto saved = b.read_file("back.bin");
+    ASSERT_EQ(saved.size(), static_cast<size_t>(c.blocks) * 16384);
+    EXPECT_TRUE(std::equal(saved.begin(), saved.end(), rom.begin()));
+    EXPECT_EQ(marks(run, 0xDC), 2 * c.blocks + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Backups,
+    ::testing::Values(BackupCase{"W29C", 0x00, 1}, BackupCase{"MX29F", 0x30, 2},
+                      BackupCase{"AT49F", 0x40, 2}, BackupCase{"W29C", 0x4D, 3},
+                      BackupCase{"MX29F", 0x80, 4}, BackupCase{"AT49F", 0xFF, 8},
+                      BackupCase{"W29C", 0xFF, 8}));
+
+TEST(BackupOps, ABackupFedBackProgramsTheSameBytes) {
+    SimBench b;
+    auto rom = make_rom(49152, 0x60);  // 48 KB, valid signature and sum
+    rom.resize(131072, 0xFF);
+    b.write_file("card0.rom", rom);
+    vv::Run& run = b.start(one_card("AT49F", 64), "a:\\rom.bin<Enter>a:\\rom.bin<Enter>");
+    ASSERT_EQ(SAVE(run), RES_PASS);
+    EXPECT_EQ(b.read_file("floppy-a/rom.bin").size(), 49152u);
+    EXPECT_EQ(UPDATE(run), RES_PASS);
+    EXPECT_EQ(b.flash(), rom);
+}
+
+TEST(BackupOps, ARomWithoutSignatureIsSavedAllTheSame) {
+    SimBench b;
+    auto rom = make_rom(131072, 0x40, false);
+    b.write_file("card0.rom", rom);
+    vv::Run& run = b.start(one_card("W29C", 64), "raw.bin<Enter>");
+    ASSERT_EQ(SAVE(run), RES_PASS);
+    const auto saved = b.read_file("raw.bin");
+    ASSERT_EQ(saved.size(), 32768u);
+    EXPECT_TRUE(std::equal(saved.begin(), saved.end(), rom.begin()));
+}
+
+}  // namespace
+}  // namespace vv

@@ -1,0 +1,68 @@
+#include "support/sim_bench.h"
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include <unistd.h>
+
+#include "discovery/cardexist.h"
+#include "discovery/romnum.h"
+#include "sim/keyscript.h"
+
+namespace vv::test {
+
+SimBench::SimBench() {
+    char tmpl[] = "/tmp/vv-ops-XXXXXX";
+    if (::mkdtemp(tmpl) == nullptr) throw std::runtime_error("mkdtemp");
+    dir = tmpl;
+    std::filesystem::create_directories(dir / "floppy-a");
+}
+
+SimBench::~SimBench() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+
+void SimBench::write_file(const std::string& relative, const std::vector<uint8_t>& bytes) {
+    const auto p = dir / relative;
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream out(p, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<uint8_t> SimBench::read_file(const std::string& relative) const {
+    std::ifstream in(dir / relative, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const std::string s = ss.str();
+    return std::vector<uint8_t>(s.begin(), s.end());
+}
+
+Run& SimBench::start(const std::string& machine_json, const std::string& keys) {
+    std::ofstream(dir / "machine.json") << machine_json;
+    machine_ = sim::Machine::load((dir / "machine.json").string());
+    std::string error;
+    auto script = sim::parse_key_script(keys, &error);
+    if (!script) throw std::runtime_error(error);
+    frontend_ = std::make_unique<sim::Headless>(*machine_, std::move(*script), nullptr);
+    platform_ = std::make_unique<HookedPlatform>(*machine_, *frontend_);
+    run_ = std::make_unique<Run>(*platform_);
+    if (CARDEXIST(*run_) != 0) throw std::runtime_error("no card");
+    run_->ROM_NUMBER = DEF_ROMNUM(*run_);
+    return *run_;
+}
+
+std::vector<uint8_t> SimBench::flash(size_t card) {
+    return machine_->card(card).chip()->contents();
+}
+
+std::string one_card(const std::string& chip, int rom_kb, const std::string& faults,
+                     const std::string& disk_a) {
+    return R"({"cards":[{"device":"0x4B34","chip":")" + chip + R"(","rom_kb":)" +
+           std::to_string(rom_kb) + R"(,"flash":"card0.rom","faults":)" + faults +
+           R"(}],"drives":{"A":{"disk":)" + disk_a +
+           R"(,"dir":"floppy-a"},"C":{"dir":"."}},"current_drive":"C"})";
+}
+
+}  // namespace vv::test

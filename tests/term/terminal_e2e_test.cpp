@@ -1,0 +1,386 @@
+// The interactive program in a real terminal (tmux): what the user sees,
+// the keys the user presses, and the terminal it leaves behind.
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "term/grid.h"
+#include "term/tmux_session.h"
+
+#ifndef VV_SIM_BINARY
+#error "VV_SIM_BINARY must name the verovave-sim executable"
+#endif
+
+namespace vv::test {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::seconds;
+
+// BIOS colour number -> terminal (ANSI) colour number.
+constexpr int kAnsi[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::string quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// One run of verovave-sim in a tmux window, on the default machine of a
+// fresh state directory.
+class TerminalRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!TmuxSession::tmux_available()) GTEST_SKIP() << "tmux is not installed";
+        char tmpl[] = "/tmp/vv-term-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        // The headless run creates the default machine and shows what the
+        // main screen holds, cell by cell.
+        std::string out;
+        ASSERT_EQ(run_program({VV_SIM_BINARY, "--keys", "3", "--screen-log", "menu.log"}, env(), dir_, &out),
+                  0)
+            << out;
+        main_screen_ = parse_screen_dump(slurp(dir_ / "menu.log"));
+    }
+
+    void TearDown() override {
+        session_.reset();
+        std::error_code ec;
+        if (!dir_.empty()) fs::remove_all(dir_, ec);
+    }
+
+    std::vector<std::string> env() const {
+        return {"XDG_STATE_HOME=" + (dir_ / "state").string(), "LANG=C.UTF-8"};
+    }
+    fs::path machine_dir() const { return dir_ / "state" / "verovave-sim"; }
+
+    // Starts the program through a shell that notes the terminal's modes
+    // before and after it, and its exit code. The shell survives Ctrl-C and
+    // Ctrl-Z (they reach the whole foreground group) so that it can.
+    void start(int cols, int rows, const std::vector<std::string>& args = {},
+               const std::string& sim_options = "") {
+        std::string line = quote(VV_SIM_BINARY) + " " + sim_options + " --";
+        for (const std::string& a : args) line += " " + quote(a);
+        std::ofstream(dir_ / "run.sh") << "trap : INT QUIT TSTP\n"
+                                          "stty -g > modes.before\n"
+                                          "echo VV-BEFORE\n"
+                                       << line << "\n"
+                                       << "echo $? > rc.tmp && mv rc.tmp rc\n"
+                                          "stty -g > modes.after\n"
+                                          "echo VV-AFTER\n";
+        session_ = std::make_unique<TmuxSession>(cols, rows, "exec sh ./run.sh", env(), dir_);
+    }
+
+    bool wait_for(const std::string& text) const { return session_->wait_for_text(text); }
+    bool wait_gone(const std::string& text) const {
+        return session_->wait_until([&](const std::string& s) { return s.find(text) == std::string::npos; });
+    }
+
+    int exit_code() const {
+        if (!eventually([&] { return fs::exists(dir_ / "rc"); })) return -1;
+        return std::stoi(slurp(dir_ / "rc"));
+    }
+
+    // The program, not the shell that runs it.
+    pid_t program_pid() const {
+        const pid_t shell = session_->pane_pid();
+        pid_t child = 0;
+        eventually([&] {
+            std::ifstream in("/proc/" + std::to_string(shell) + "/task/" + std::to_string(shell) +
+                             "/children");
+            return static_cast<bool>(in >> child);
+        });
+        return child;
+    }
+
+    // Back on the normal screen with the shell's text, cursor shown, no
+    // keypad or mouse modes, and the same stty settings as before.
+    void expect_terminal_as_found() const {
+        ASSERT_TRUE(wait_for("VV-AFTER")) << session_->capture();
+        EXPECT_EQ(session_->query("#{alternate_on}"), "0");
+        EXPECT_EQ(session_->query("#{cursor_flag}"), "1");
+        EXPECT_EQ(session_->query("#{keypad_flag}#{keypad_cursor_flag}#{insert_flag}#{mouse_any_flag}"),
+                  "0000");
+        EXPECT_EQ(session_->query("#{wrap_flag}#{origin_flag}"), "10");
+        EXPECT_NE(session_->capture().find("VV-BEFORE"), std::string::npos) << "the shell's screen is gone";
+        const std::string before = slurp(dir_ / "modes.before");
+        EXPECT_FALSE(before.empty());
+        EXPECT_EQ(slurp(dir_ / "modes.after"), before);
+    }
+
+    // Mismatches between the terminal and the cell screen, at most a few.
+    std::string differences(const CellScreen& want) const {
+        const Grid grid = parse_capture(session_->capture(true));
+        std::ostringstream diff;
+        int found = 0;
+        const int rows = static_cast<int>(grid.size());
+        for (int r = 0; r < rows && found < 5; ++r) {
+            for (int c = 0; c < static_cast<int>(grid[r].size()) && found < 5; ++c) {
+                const GridCell& got = grid[r][c];
+                std::string text = " ";
+                int fg = got.fg, bg = 0;  // around the screen: black blanks
+                if (r < 25 && c < 80) {
+                    text = want.text[r][c];
+                    const int attr = want.attrs[r][c];
+                    fg = kAnsi[attr & 15];
+                    bg = kAnsi[(attr >> 4) & 7];
+                }
+                if (got.text != text || got.fg != fg || got.bg != bg || got.bold) {
+                    diff << "row " << r + 1 << " col " << c + 1 << ": got '" << got.text << "' "
+                         << got.fg << "/" << got.bg << (got.bold ? " bold" : "") << ", want '" << text
+                         << "' " << fg << "/" << bg << "\n";
+                    ++found;
+                }
+            }
+        }
+        if (rows < 25) diff << "only " << rows << " rows\n";
+        return diff.str();
+    }
+
+    std::vector<uint8_t> file_bytes(const fs::path& p) const {
+        const std::string s = slurp(p);
+        return {s.begin(), s.end()};
+    }
+
+    // The card's flash begins with the whole image from the diskette.
+    void expect_card_holds_update() const {
+        const std::vector<uint8_t> image = file_bytes(machine_dir() / "floppy-a" / "KVX66.BIN");
+        const std::vector<uint8_t> flash = file_bytes(machine_dir() / "card0.rom");
+        ASSERT_FALSE(image.empty());
+        ASSERT_GE(flash.size(), image.size());
+        EXPECT_TRUE(std::equal(image.begin(), image.end(), flash.begin()))
+            << "the card does not hold the update";
+    }
+
+    fs::path dir_;
+    CellScreen main_screen_;
+    std::unique_ptr<TmuxSession> session_;
+};
+
+struct WindowSize {
+    int cols, rows;
+};
+
+class MainScreen : public TerminalRun, public ::testing::WithParamInterface<WindowSize> {};
+
+TEST_P(MainScreen, ShowsTheCellScreenWithItsColoursAndCursor) {
+    start(GetParam().cols, GetParam().rows);
+    ASSERT_TRUE(wait_for("Please Select:")) << session_->capture();
+    std::string diff;
+    EXPECT_TRUE(eventually([&] { return (diff = differences(main_screen_)).empty(); }, seconds(10)))
+        << diff;
+    EXPECT_EQ(session_->query("#{cursor_x},#{cursor_y}"),
+              std::to_string(main_screen_.cursor_col - 1) + "," + std::to_string(main_screen_.cursor_row - 1));
+    session_->type("3");
+    EXPECT_EQ(exit_code(), 0);
+    expect_terminal_as_found();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, MainScreen, ::testing::Values(WindowSize{80, 25}, WindowSize{120, 40}),
+                         [](const ::testing::TestParamInfo<WindowSize>& i) {
+                             return std::to_string(i.param.cols) + "x" + std::to_string(i.param.rows);
+                         });
+
+TEST_F(TerminalRun, BackupThroughTheKeyboard) {
+    start(80, 25);
+    ASSERT_TRUE(wait_for("Please Select:"));
+    session_->type("1");
+    ASSERT_TRUE(wait_for("Please Input Backup_Name (ESC:CANCEL)")) << session_->capture();
+    session_->type("c:\\backup.bin");
+    ASSERT_TRUE(wait_for("c:\\backup.bin")) << "typed name not echoed\n" << session_->capture();
+    session_->send_keys({"Enter"});
+    ASSERT_TRUE(wait_for(" Backup Success ")) << session_->capture();
+    EXPECT_TRUE(wait_for("# c:\\backup.bin"));
+    session_->send_keys({"Enter"});
+    ASSERT_TRUE(wait_gone(" Backup Success "));
+    session_->type("3");
+    EXPECT_EQ(exit_code(), 0);
+    expect_terminal_as_found();
+
+    // Two blocks saved: what the card held.
+    const std::vector<uint8_t> saved = file_bytes(dir_ / "BACKUP.BIN").empty()
+                                           ? file_bytes(dir_ / "backup.bin")
+                                           : file_bytes(dir_ / "BACKUP.BIN");
+    const std::vector<uint8_t> flash = file_bytes(machine_dir() / "card0.rom");
+    ASSERT_EQ(saved.size(), 32768u);
+    EXPECT_TRUE(std::equal(saved.begin(), saved.end(), flash.begin()));
+}
+
+TEST_F(TerminalRun, UpdateThroughTheKeyboard) {
+    start(80, 25);
+    ASSERT_TRUE(wait_for("Please Select:"));
+    session_->type("2");
+    ASSERT_TRUE(wait_for("Please Input Update_Name (ESC:CANCEL)")) << session_->capture();
+    session_->type("a:\\kvx66.bin");
+    ASSERT_TRUE(wait_for("a:\\kvx66.bin"));
+    session_->send_keys({"Enter"});
+    ASSERT_TRUE(wait_for(" Update Success ")) << session_->capture();
+    EXPECT_TRUE(wait_for("Power On the Computer !!"));
+    session_->send_keys({"Enter"});
+    ASSERT_TRUE(wait_gone(" Update Success "));
+    session_->type("3");
+    EXPECT_EQ(exit_code(), 0);
+    expect_terminal_as_found();
+    expect_card_holds_update();
+}
+
+TEST_F(TerminalRun, EscAtTheFileNamePromptGoesBackToTheMenu) {
+    start(80, 25);
+    ASSERT_TRUE(wait_for("Please Select:"));
+    for (const char* choice : {"1", "2"}) {
+        session_->type(choice);
+        ASSERT_TRUE(wait_for("(ESC:CANCEL)")) << session_->capture();
+        session_->send_keys({"Escape"});
+        ASSERT_TRUE(wait_gone("(ESC:CANCEL)")) << "ESC not taken at once\n" << session_->capture();
+        const std::string screen = session_->capture();
+        EXPECT_NE(screen.find("Please Select:"), std::string::npos) << screen;
+        EXPECT_EQ(screen.find("Warnning"), std::string::npos) << screen;
+        EXPECT_EQ(screen.find("Fail"), std::string::npos) << screen;
+    }
+    session_->type("3");
+    EXPECT_EQ(exit_code(), 0);
+    expect_terminal_as_found();
+}
+
+// An arrow key is two characters to the menu: 0, then its scan code (0x48,
+// 'H' for Up), each a select error; the second shows as the echoed 'H'.
+TEST_F(TerminalRun, ArrowKeyGivesTheSelectErrorPair) {
+    start(80, 25);
+    ASSERT_TRUE(wait_for("Please Select:"));
+    const auto echoed = [&] {
+        const Grid g = parse_capture(session_->capture(true));
+        return g.size() >= 22 && g[21].size() >= 68 ? g[21][67].text : std::string("?");
+    };
+    session_->send_keys({"Up"});
+    ASSERT_TRUE(wait_for(" Select Error !! ")) << session_->capture();
+    EXPECT_EQ(echoed(), " ");
+    session_->send_keys({"Enter"});
+    ASSERT_TRUE(eventually([&] { return echoed() == "H"; })) << session_->capture();
+    EXPECT_NE(session_->capture().find(" Select Error !! "), std::string::npos);
+    session_->send_keys({"Enter"});
+    ASSERT_TRUE(wait_gone(" Select Error !! ")) << session_->capture();
+    EXPECT_EQ(echoed(), " ");
+    session_->type("3");
+    EXPECT_EQ(exit_code(), 0);
+    expect_terminal_as_found();
+}
+
+// Every way out leaves the terminal as it was: the menu's exit, and the
+// signals that end the program from the keyboard or from elsewhere.
+struct WayOut {
+    const char* name;
+    const char* key;  // tmux key name, or nullptr
+    int signal;       // sent with kill() when no key
+    int exit_code;
+};
+
+class WaysOut : public TerminalRun, public ::testing::WithParamInterface<WayOut> {};
+
+TEST_P(WaysOut, LeaveTheTerminalAsFound) {
+    const WayOut& w = GetParam();
+    start(80, 25);
+    ASSERT_TRUE(wait_for("Please Select:"));
+    if (w.key != nullptr) {
+        session_->send_keys({w.key});
+    } else {
+        const pid_t pid = program_pid();
+        ASSERT_GT(pid, 0);
+        ASSERT_EQ(kill(pid, w.signal), 0);
+    }
+    EXPECT_EQ(exit_code(), w.exit_code);
+    expect_terminal_as_found();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WaysOut,
+                         ::testing::Values(WayOut{"menu_3", "3", 0, 0},
+                                           WayOut{"ctrl_c", "C-c", 0, 128 + SIGINT},
+                                           WayOut{"ctrl_backslash", "C-\\", 0, 128 + SIGQUIT},
+                                           WayOut{"ctrl_z", "C-z", 0, 128 + SIGTSTP},
+                                           WayOut{"sigterm", nullptr, SIGTERM, 128 + SIGTERM},
+                                           WayOut{"sighup", nullptr, SIGHUP, 128 + SIGHUP}),
+                         [](const ::testing::TestParamInfo<WayOut>& i) { return i.param.name; });
+
+TEST_F(TerminalRun, SmallWindowAsksForMoreRoomUntilEnlarged) {
+    start(70, 20);
+    ASSERT_TRUE(wait_for("at least 80 columns and")) << session_->capture();
+    // Nothing is chosen blind: the menu's exit key does nothing yet.
+    session_->type("3");
+    session_->resize(80, 25);
+    ASSERT_TRUE(wait_for("Please Select:")) << session_->capture();
+    std::string diff;
+    EXPECT_TRUE(eventually([&] { return (diff = differences(main_screen_)).empty(); }, seconds(10)))
+        << diff;
+    EXPECT_FALSE(fs::exists(dir_ / "rc"));
+    // Smaller again, then back.
+    session_->resize(79, 25);
+    ASSERT_TRUE(wait_for("this one has 79 columns and 25 rows")) << session_->capture();
+    session_->resize(90, 30);
+    ASSERT_TRUE(wait_for("Please Select:")) << session_->capture();
+    session_->type("3");
+    EXPECT_EQ(exit_code(), 0);
+    expect_terminal_as_found();
+}
+
+// Before the screen is first cleared the program writes plain text, which
+// a terminal shows in order as ordinary output.
+struct StreamCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::string> lines;  // expected screen lines, from column 1
+    int exit_code;
+};
+
+class StreamOutput : public TerminalRun, public ::testing::WithParamInterface<StreamCase> {};
+
+TEST_P(StreamOutput, IsOrdinaryTerminalText) {
+    const StreamCase& c = GetParam();
+    start(80, 25, c.args);
+    EXPECT_EQ(exit_code(), c.exit_code);
+    expect_terminal_as_found();
+    std::vector<std::string> lines;
+    std::stringstream ss(session_->capture());
+    std::string line;
+    while (std::getline(ss, line)) {
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        lines.push_back(line);
+    }
+    const auto first = std::find(lines.begin(), lines.end(), "VV-BEFORE");
+    ASSERT_NE(first, lines.end());
+    for (size_t k = 0; k < c.lines.size(); ++k) {
+        ASSERT_LT(first + 1 + static_cast<long>(k), lines.end());
+        EXPECT_EQ(*(first + 1 + static_cast<long>(k)), c.lines[k]) << "line " << k + 1;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StreamOutput,
+    ::testing::Values(
+        StreamCase{"batch_verbose",
+                   {"/f", "a:\\kvx66.bin", "/v"},
+                   {"Updating card 1 of 1..Pass!", "", "VV-AFTER"},
+                   0},
+        StreamCase{"help",
+                   {"/?"},
+                   {"Syntax: VEROVAVE /? - help", "                 /v - Verbose mode, count/fail/pass messages",
+                    "", "                 /f x:\\filename.bin - Flash bin image to BIOS", "VV-AFTER"},
+                   0}),
+    [](const ::testing::TestParamInfo<StreamCase>& i) { return i.param.name; });
+
+}  // namespace
+}  // namespace vv::test
