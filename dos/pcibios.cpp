@@ -52,7 +52,10 @@ uint16_t DosPlatform::pci_find(uint16_t device, uint16_t vendor, uint16_t index,
 }
 
 uint16_t DosPlatform::pci_read16(uint16_t location, uint16_t reg, uint16_t* value) {
-    if (!pci_bios_present()) return kUnsupported;
+    if (!pci_bios_present()) {
+        *value = 0xFFFF;  // what a read of nothing gives
+        return kUnsupported;
+    }
     IntRegs r = regs();
     r.eax = kReadWord;
     r.ebx = location;

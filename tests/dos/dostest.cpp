@@ -506,6 +506,7 @@ int cmd_pci() {
     say("find %x location %x read %x write %x\r\n", found, location, read, written);
     check(found != 0 && location == 0x5A5A, "no card: find fails and leaves the location");
     check(read != 0 && written != 0, "configuration reads and writes fail without a PCI BIOS");
+    check(value == 0xFFFF, "a failed read gives all ones");
     return failures;
 }
 
