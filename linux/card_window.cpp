@@ -71,7 +71,8 @@ void map_card_window(Window& window, const PciDevice& card, const CardWindowPath
     // sysfs refuses a range a driver claimed (EINVAL); /dev/mem refuses
     // ranges that STRICT_DEVMEM or IO_STRICT_DEVMEM keep from it (EPERM).
     std::string why;
-    if (resource_errno != ENOENT) why = "resource5: " + std::string(std::strerror(resource_errno)) + ", ";
+    if (resource_errno != ENOENT)
+        why = "resource5: " + std::string(std::strerror(resource_errno)) + ", ";
     why += paths.dev_mem + ": " + std::strerror(mem_errno);
     throw PlatformError("the kernel blocks " + where + " (" + why +
                         "; STRICT_DEVMEM/IO_STRICT_DEVMEM): boot with iomem=relaxed");

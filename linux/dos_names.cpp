@@ -68,7 +68,8 @@ bool DosNames::resolve(const std::string& name, const std::string& cwd, std::str
 uint8_t DosNames::current_drive(const std::string& cwd) const {
     for (int drive = 0; drive < 2; ++drive) {
         const std::string mount = mount_point(drive);
-        if (!mount.empty() && mount != "/" && lies_under(cwd, mount)) return static_cast<uint8_t>(drive + 1);
+        if (!mount.empty() && mount != "/" && lies_under(cwd, mount))
+            return static_cast<uint8_t>(drive + 1);
     }
     return 3;
 }

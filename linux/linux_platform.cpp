@@ -31,14 +31,16 @@ void LinuxPlatform::check_access_once() {
 // A card was found: everything it will need is taken now, while nothing has
 // been written to it yet.
 void LinuxPlatform::take_card(const PciDevice& card) {
-    map_card_window(window_, card, CardWindowPaths{config_.sysfs_devices, config_.dev_mem, config_.lockdown});
+    map_card_window(window_, card,
+                    CardWindowPaths{config_.sysfs_devices, config_.dev_mem, config_.lockdown});
     if (!ports_checked_) {
         ports_.grant(kDelayPort, 1);
         ports_checked_ = true;
     }
 }
 
-uint16_t LinuxPlatform::pci_find(uint16_t device, uint16_t vendor, uint16_t index, uint16_t* location) {
+uint16_t LinuxPlatform::pci_find(uint16_t device, uint16_t vendor, uint16_t index,
+                                 uint16_t* location) {
     check_access_once();
     const PciDevice* card = nullptr;
     const uint16_t status = pci_.find(device, vendor, index, location, &card);
@@ -80,7 +82,9 @@ int LinuxPlatform::file_open(const char* name, FileMode mode) {
     return files_.open(path, mode);
 }
 
-size_t LinuxPlatform::file_read(int handle, void* buffer, size_t size) { return files_.read(handle, buffer, size); }
+size_t LinuxPlatform::file_read(int handle, void* buffer, size_t size) {
+    return files_.read(handle, buffer, size);
+}
 
 size_t LinuxPlatform::file_write(int handle, const void* buffer, size_t size) {
     return files_.write(handle, buffer, size);
@@ -105,9 +109,13 @@ bool LinuxPlatform::file_rename(const char* from, const char* to) {
 void* LinuxPlatform::heap_alloc(size_t size) { return std::malloc(size); }
 void LinuxPlatform::heap_free(void* block) { std::free(block); }
 
-uint16_t LinuxPlatform::read_key(const Screen& screen, KeyWait kind) { return frontend_.read_key(screen, kind); }
+uint16_t LinuxPlatform::read_key(const Screen& screen, KeyWait kind) {
+    return frontend_.read_key(screen, kind);
+}
 void LinuxPlatform::present(const Screen& screen) { frontend_.present(screen); }
-void LinuxPlatform::write_stdout(const char* bytes, size_t size) { frontend_.write_stdout(bytes, size); }
+void LinuxPlatform::write_stdout(const char* bytes, size_t size) {
+    frontend_.write_stdout(bytes, size);
+}
 void LinuxPlatform::flash_busy(bool busy) { frontend_.flash_busy(busy); }
 
 }  // namespace vv::lnx

@@ -34,7 +34,8 @@ class LinuxPlatform final : public Platform {
 public:
     LinuxPlatform(host::Frontend& frontend, LinuxConfig config);
 
-    uint16_t pci_find(uint16_t device, uint16_t vendor, uint16_t index, uint16_t* location) override;
+    uint16_t pci_find(uint16_t device, uint16_t vendor, uint16_t index,
+                      uint16_t* location) override;
     uint16_t pci_read16(uint16_t location, uint16_t reg, uint16_t* value) override;
     uint16_t pci_write16(uint16_t location, uint16_t reg, uint16_t value) override;
 

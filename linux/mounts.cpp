@@ -16,7 +16,8 @@ std::string unescape(const std::string& field) {
     for (size_t k = 0; k < field.size(); ++k) {
         if (field[k] == '\\' && k + 3 < field.size() && is_octal(field[k + 1]) &&
             is_octal(field[k + 2]) && is_octal(field[k + 3])) {
-            const int value = (field[k + 1] - '0') * 64 + (field[k + 2] - '0') * 8 + (field[k + 3] - '0');
+            const int value =
+                (field[k + 1] - '0') * 64 + (field[k + 2] - '0') * 8 + (field[k + 3] - '0');
             out += static_cast<char>(value);
             k += 3;
         } else {
@@ -28,7 +29,8 @@ std::string unescape(const std::string& field) {
 
 bool same_device(const std::string& a, const std::string& b) {
     if (a == b) return true;
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
     if (S_ISBLK(sa.st_mode) && S_ISBLK(sb.st_mode)) return sa.st_rdev == sb.st_rdev;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;

@@ -78,7 +78,8 @@ void PciBus::open() {
         }
         // libpci lists devices in reverse discovery order.
         std::sort(list.begin(), list.end(), [](const PciDevice& x, const PciDevice& y) {
-            return std::tie(x.domain, x.bus, x.dev, x.func) < std::tie(y.domain, y.bus, y.dev, y.func);
+            return std::tie(x.domain, x.bus, x.dev, x.func) <
+                   std::tie(y.domain, y.bus, y.dev, y.func);
         });
         devices_ = std::move(list);
     } catch (const LibpciFailure& f) {

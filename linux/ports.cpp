@@ -49,8 +49,9 @@ std::string Ports::refusal(uint16_t port, uint16_t count, int ioperm_errno) cons
                "CONFIG_X86_IOPL_IOPERM): boot a kernel that has it";
     char range[40];
     std::snprintf(range, sizeof range, "0x%04X-0x%04X", port, port + count - 1);
-    return std::string("the kernel refuses I/O ports ") + range + " (ioperm: " +
-           std::strerror(ioperm_errno) + "): run verovave as root on a kernel without lockdown";
+    return std::string("the kernel refuses I/O ports ") + range +
+           " (ioperm: " + std::strerror(ioperm_errno) +
+           "): run verovave as root on a kernel without lockdown";
 }
 
 }  // namespace vv::lnx

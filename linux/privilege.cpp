@@ -4,8 +4,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <fstream>
-#include <sstream>
 
 #include "linux/error.h"
 
@@ -37,7 +37,8 @@ std::string lockdown_mode(const std::string& lockdown_path) {
 std::string missing_privilege_message() {
     std::string missing;
     if (!has_capability(CAP_SYS_RAWIO)) missing = "CAP_SYS_RAWIO";
-    if (!has_capability(CAP_SYS_ADMIN)) missing += missing.empty() ? "CAP_SYS_ADMIN" : " and CAP_SYS_ADMIN";
+    if (!has_capability(CAP_SYS_ADMIN))
+        missing += missing.empty() ? "CAP_SYS_ADMIN" : " and CAP_SYS_ADMIN";
     if (missing.empty()) return "";
     return "no permission to reach the card's ports, PCI configuration and memory (missing " +
            missing + "): run verovave as root, e.g. sudo verovave";

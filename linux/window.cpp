@@ -11,8 +11,7 @@ namespace vv::lnx {
 
 Window::~Window() { unmap_all(); }
 
-int Window::map(const std::string& path, uint64_t file_offset, uint64_t physical,
-                uint64_t length) {
+int Window::map(const std::string& path, uint64_t file_offset, uint64_t physical, uint64_t length) {
     if (length == 0) return EINVAL;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_SYNC);
     if (fd < 0) return errno;
@@ -28,11 +27,13 @@ int Window::map(const std::string& path, uint64_t file_offset, uint64_t physical
     const uint64_t aligned = file_offset & ~(page - 1);
     const uint64_t lead = file_offset - aligned;
     const size_t map_length = static_cast<size_t>(lead + length);
-    void* base = ::mmap(nullptr, map_length, PROT_READ, MAP_SHARED, fd, static_cast<off_t>(aligned));
+    void* base =
+        ::mmap(nullptr, map_length, PROT_READ, MAP_SHARED, fd, static_cast<off_t>(aligned));
     const int err = errno;
     ::close(fd);
     if (base == MAP_FAILED) return err;
-    maps_.push_back(Mapping{physical, length, base, map_length, static_cast<const uint8_t*>(base) + lead});
+    maps_.push_back(
+        Mapping{physical, length, base, map_length, static_cast<const uint8_t*>(base) + lead});
     return 0;
 }
 

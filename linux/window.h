@@ -45,7 +45,7 @@ private:
     struct Mapping {
         uint64_t physical;
         uint64_t length;
-        void* base;        // as mmap returned it
+        void* base;  // as mmap returned it
         size_t map_length;
         const uint8_t* data;  // the byte at `physical`
     };
