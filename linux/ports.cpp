@@ -25,8 +25,14 @@ bool Ports::granted(uint16_t port, uint16_t count) const {
 
 void Ports::grant(uint16_t port, uint16_t count) {
     if (granted(port, count)) return;
-    if (static_cast<uint32_t>(port) + count > 0x10000)
-        throw PlatformError("I/O port range beyond 0xFFFF requested");
+    if (static_cast<uint32_t>(port) + count > 0x10000) {
+        char text[96];
+        std::snprintf(text, sizeof text,
+                      "the card's I/O ports at 0x%04X run past 0xFFFF: its I/O base register "
+                      "(BAR4) is wrong",
+                      port);
+        throw PlatformError(text);
+    }
     if (calls_.ioperm(port, count, 1) == 0) {
         for (uint32_t p = port; p < static_cast<uint32_t>(port) + count; ++p) granted_[p] = true;
         return;
