@@ -16,7 +16,7 @@
 namespace vv::lnx::test {
 
 TempDir::TempDir() {
-    std::string templ = std::filesystem::temp_directory_path().string() + "/vvlinux.XXXXXX";
+    std::string templ = std::filesystem::temp_directory_path().string() + "/vvlinux." + std::string(6, 'X');  // mkdtemp template
     if (::mkdtemp(templ.data()) == nullptr) std::abort();
     path_ = templ;
 }
