@@ -16,7 +16,9 @@
 namespace vv::lnx::test {
 
 TempDir::TempDir() {
-    std::string templ = std::filesystem::temp_directory_path().string() + "/vvlinux." + std::string(6, 'X');  // mkdtemp template
+    // mkdtemp replaces the six X.
+    std::string templ =
+        std::filesystem::temp_directory_path().string() + "/vvlinux." + std::string(6, 'X');
     if (::mkdtemp(templ.data()) == nullptr) std::abort();
     path_ = templ;
 }
