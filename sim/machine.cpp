@@ -173,9 +173,21 @@ uint8_t Machine::rd8(uint32_t address) {
 uint16_t Machine::rd16(uint32_t address) {
     ++counts_.rd16;
     clock_ns_ += kMemoryReadNs;
-    const uint8_t lo = read_byte(address);
-    const uint8_t hi = read_byte(address + 1);
-    const uint16_t v = static_cast<uint16_t>(lo | hi << 8);
+    uint16_t v = 0;
+    bool done = false;
+    for (size_t i = 0; i < mem_count_ && !done; ++i) {
+        const uint32_t offset = address - mem_[i].base;
+        if (offset + 1 < mem_[i].size) {  // both bytes in one decoded range
+            FlashChip* chip = mem_[i].chip;
+            const uint8_t lo = chip->read(offset, clock_ns_);
+            v = static_cast<uint16_t>(lo | chip->read(offset + 1, clock_ns_) << 8);
+            done = true;
+        }
+    }
+    if (!done) {
+        const uint8_t lo = read_byte(address);
+        v = static_cast<uint16_t>(lo | read_byte(address + 1) << 8);
+    }
     if (trace_ != nullptr) trace("rd16 %08X -> %04X\n", address, v);
     return v;
 }

@@ -21,11 +21,6 @@ constexpr uint8_t kReset = 0xF0;
 constexpr uint8_t kProgram = 0xA0;
 constexpr uint8_t kChipErase = 0x10;
 
-// Status bits while busy.
-constexpr uint8_t kPollBit = 0x80;     // DQ7: inverse of the data being programmed
-constexpr uint8_t kToggleBit = 0x40;   // DQ6: flips on every read
-constexpr uint8_t kTimeLimitBit = 0x20;  // DQ5: the program could not finish
-
 constexpr uint64_t kForever = std::numeric_limits<uint64_t>::max();
 
 constexpr bool page_sizes_fit() {
@@ -59,12 +54,6 @@ inline void FlashChip::settle(uint64_t now) {
     if (mode_ == Mode::loading && now >= last_load_ + d_.load_end_ns)
         program_page(last_load_ + d_.load_end_ns);
     if (mode_ == Mode::busy && now >= busy_end_) mode_ = Mode::array;
-}
-
-inline uint8_t FlashChip::status(bool timed_out) {
-    const uint8_t s = static_cast<uint8_t>(polled_bit7_ | toggle_ | (timed_out ? kTimeLimitBit : 0));
-    toggle_ ^= kToggleBit;
-    return s;
 }
 
 bool FlashChip::busy(uint64_t now) {

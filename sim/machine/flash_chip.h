@@ -18,6 +18,11 @@ struct ChipFaults {
     bool boot_block_locked = false;  // the top boot block can't be erased or programmed
 };
 
+// Status bits while busy.
+constexpr uint8_t kPollBit = 0x80;       // DQ7: inverse of the data being programmed
+constexpr uint8_t kToggleBit = 0x40;     // DQ6: flips on every read
+constexpr uint8_t kTimeLimitBit = 0x20;  // DQ5: the program could not finish
+
 class FlashChip {
 public:
     // `contents` is the array at power-on: kChipSize bytes, or empty for an
@@ -30,6 +35,7 @@ public:
     void write(uint32_t address, uint8_t data, uint64_t now);
     [[gnu::always_inline]] uint8_t read(uint32_t address, uint64_t now) {
         if (mode_ == Mode::array) return cells_[address];
+        if (mode_ == Mode::busy && now < busy_end_) return status(false);  // polling
         return read_other(address, now);
     }
 
@@ -54,7 +60,11 @@ private:
     void program_page(uint64_t start);
     void chip_erase(uint64_t now);
     void start_busy(uint64_t start, uint64_t duration, uint8_t polled_bit7);
-    [[gnu::always_inline]] uint8_t status(bool timed_out);
+    [[gnu::always_inline]] uint8_t status(bool timed_out) {
+        const uint8_t s = static_cast<uint8_t>(polled_bit7_ | toggle_ | (timed_out ? kTimeLimitBit : 0));
+        toggle_ ^= kToggleBit;
+        return s;
+    }
     uint8_t identification(uint32_t address) const;
     bool locked(uint32_t address) const;
 
