@@ -161,13 +161,14 @@ int main(int argc, char** argv) {
         vv::main_end(*run);
         code = 128 + sig.signal;
     }
-    frontend.reset();
+    const int key_waits = headless != nullptr ? headless->key_waits() : 0;
+    frontend.reset();  // gives the terminal back before anything is written
 
     machine->save_flash();
     if (!opt.screen.empty()) {
         std::FILE* f = std::fopen(opt.screen.c_str(), "wb");
         if (f != nullptr) {
-            const int n = headless != nullptr ? headless->key_waits() + 1 : 1;
+            const int n = key_waits + 1;
             const std::string dump = vv::sim::screen_dump(run->con.screen(), n, "final");
             std::fwrite(dump.data(), 1, dump.size(), f);
             std::fclose(f);

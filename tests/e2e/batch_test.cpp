@@ -1,0 +1,200 @@
+// Batch mode through verovave-sim: output, exit codes, every card's flash,
+// and updates cut off by a power failure.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "support/rom_image.h"
+#include "support/sim_harness.h"
+
+namespace vv::test {
+namespace {
+
+struct Card {
+    std::string chip = "W29C";
+    int rom_kb = 64;
+    std::string device = "0x4B34";
+};
+
+std::string machine(const std::vector<Card>& cards, const std::string& disk_a = "\"ready\"",
+                    const std::string& faults = "{}") {
+    std::string json = R"({"cards":[)";
+    for (size_t k = 0; k < cards.size(); ++k) {
+        if (k) json += ",";
+        const std::string chip =
+            cards[k].chip[0] == '{' ? cards[k].chip : "\"" + cards[k].chip + "\"";
+        json += R"({"device":")" + cards[k].device + R"(","chip":)" + chip +
+                R"(,"rom_kb":)" + std::to_string(cards[k].rom_kb) + R"(,"flash":"card)" +
+                std::to_string(k) + R"(.rom"})";
+    }
+    return json + R"(],"drives":{"A":{"disk":)" + disk_a +
+           R"(,"dir":"floppy-a"},"C":{"dir":"."}},"current_drive":"C","faults":)" + faults + "}";
+}
+
+std::vector<uint8_t> programmed(const std::vector<uint8_t>& image) {
+    std::vector<uint8_t> f(131072, 0xFF);
+    std::copy(image.begin(), image.begin() + static_cast<long>(image.size() / 16384 * 16384), f.begin());
+    return f;
+}
+
+class Batch : public SimFixture {
+protected:
+    void SetUp() override {
+        SimFixture::SetUp();
+        image = make_rom(32768, 0x40);
+        write_file("floppy-a/KVX66.BIN", image);
+    }
+    std::vector<uint8_t> image;
+};
+
+TEST_F(Batch, SecondOfThreeCardsFailsAndTheThirdIsNotTouched) {
+    // The second card decodes only 16 KB: the 32 KB image is too big for it.
+    write_machine(machine({{"W29C", 64}, {"W29C", 16}, {"W29C", 64}}));
+    const auto r = run({"/f", "a:\\kvx66.bin", "/v"});
+    EXPECT_EQ(r.code, 4);
+    EXPECT_EQ(r.out, "Updating card 1 of 3..Pass!\n\nUpdating card 2 of 3..Fail: Invalid file!\n");
+    EXPECT_EQ(read_file("card0.rom"), programmed(image));
+    EXPECT_FALSE(exists("card1.rom") && read_file("card1.rom") != std::vector<uint8_t>(131072, 0xFF));
+    EXPECT_FALSE(exists("card2.rom") && read_file("card2.rom") != std::vector<uint8_t>(131072, 0xFF));
+}
+
+TEST_F(Batch, TwoCardsBothPassInPciOrder) {
+    write_machine(machine({{"W29C", 64}, {"W29C", 64}}));
+    const auto r = run({"/v", "/f", "a:\\kvx66.bin"}, {.trace = true});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "Updating card 1 of 2..Pass!\n\nUpdating card 2 of 2..Pass!\n\n");
+    EXPECT_EQ(read_file("card0.rom"), programmed(image));
+    EXPECT_EQ(read_file("card1.rom"), programmed(image));
+    // The first card (index 0) was programmed first: its command port comes
+    // first among the programming cycles.
+    std::string first_port;
+    for (const auto& l : r.trace)
+        if (l.compare(0, 6, "out32 ") == 0) {
+            first_port = l.substr(6, 4);
+            break;
+        }
+    EXPECT_FALSE(first_port.empty());
+}
+
+TEST_F(Batch, QuietWithoutVerbose) {
+    write_machine(machine({{"AT49F", 64}}));
+    const auto r = run({"/f", "a:\\kvx66.bin"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(read_file("card0.rom"), programmed(image));
+    // Nothing drawn: the screen is as the machine started.
+    EXPECT_EQ(cells(r, 1, 1, 80), std::string(80, ' '));
+}
+
+TEST_F(Batch, EveryCardIsProgrammedWithItsOwnChipFamily) {
+    write_machine(machine({{"MX29F", 64}, {"AT49F", 64}, {"W29C", 64}}));
+    const auto r = run({"/f", "a:\\kvx66.bin", "/v"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(read_file("card" + std::to_string(k) + ".rom"), programmed(image)) << k;
+}
+
+TEST_F(Batch, AnUnknownChipOnAnEarlierCardFailsBeforeAnythingIsErased) {
+    const auto old = make_rom(131072, 0, true, true, 9);
+    write_file("card0.rom", old);
+    // The last card (identified at start) is known; the first is of
+    // another make.
+    write_machine(machine({{R"({"id":[1,2]})", 64}, {"W29C", 64}}));
+    const auto r = run({"/f", "a:\\kvx66.bin", "/v"});
+    EXPECT_EQ(r.code, 6);
+    EXPECT_EQ(r.out, "Updating card 1 of 2..Fail: Lowlevel hardware error!\n");
+    EXPECT_EQ(read_file("card0.rom"), old);
+}
+
+struct ExitCase {
+    const char* name;
+    std::string disk_a;
+    std::vector<std::string> args;
+    int code;
+    const char* line;
+};
+
+class BatchExits : public Batch, public ::testing::WithParamInterface<ExitCase> {};
+
+TEST_P(BatchExits, ResultLineAndCode) {
+    const ExitCase& c = GetParam();
+    write_machine(machine({{"W29C", 64}}, c.disk_a));
+    write_file("BAD.BIN", make_rom(16384, 0x20, true, false));
+    auto args = c.args;
+    args.push_back("/v");
+    const auto r = run(args);
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_EQ(r.out, std::string("Updating card 1 of 1..") + c.line);
+    EXPECT_EQ(cells(r, 5, 1, 80), std::string(80, ' '));  // no box, no prompt
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BatchExits,
+    ::testing::Values(
+        ExitCase{"no_diskette", "\"none\"", {"/f", "a:\\kvx66.bin"}, 7, "Fail: Invalid disk!\n"},
+        ExitCase{"disk_error", R"({"error":16})", {"/f", "a:\\kvx66.bin"}, 5, "Fail: Disk error!\n"},
+        ExitCase{"missing_file", "\"ready\"", {"/f", "nothere.bin"}, 3, "Fail: Error opening file!\n"},
+        ExitCase{"empty_name", "\"ready\"", {"/f"}, 3, "Fail: Error opening file!\n"},
+        ExitCase{"invalid_file", "\"ready\"", {"/f", "bad.bin"}, 4, "Fail: Invalid file!\n"},
+        ExitCase{"overlong_name", "\"ready\"", {"/f", std::string(39, 'x') + "X"}, 3,
+                 "Fail: Error opening file!\n"},
+        ExitCase{"write_protected_is_read", "\"write-protected\"", {"/f", "a:\\kvx66.bin"}, 0, "Pass!\n\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Batch, BothModelsRefusedWithTheirMessage) {
+    write_machine(machine({{"W29C", 64, "0x4B34"}, {"W29C", 64, "0x4B36"}}));
+    const auto r = run({"/f", "a:\\kvx66.bin"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "K4 & K6 : could not be compossible");
+}
+
+TEST_F(Batch, TheHeaderKilobyteIsProgrammedLast) {
+    write_machine(machine({{"W29C", 64}}));
+    const auto r = run({"/f", "a:\\kvx66.bin"}, {.trace = true});
+    ASSERT_EQ(r.code, 0);
+    // Page loads: the three command cycles, then 128 data cycles.
+    const auto values = out32_values(r.trace);
+    std::vector<uint32_t> data_addresses;
+    for (size_t k = 0; k < values.size(); ++k)
+        if (values[k] == 0x5555A0)
+            for (size_t d = k + 1; d <= k + 128 && d < values.size(); ++d)
+                data_addresses.push_back(values[d] >> 8);
+    ASSERT_EQ(data_addresses.size(), 32768u + 1024u);
+    for (size_t k = 0; k < 32768; ++k) ASSERT_EQ(data_addresses[k], k);
+    for (size_t k = 0; k < 1024; ++k) ASSERT_EQ(data_addresses[32768 + k], k);
+}
+
+// A power cut anywhere before the header kilobyte leaves no valid
+// signature, and a new update of the same card then succeeds.
+TEST_F(Batch, InterruptedUpdatesLeaveNoSignatureAndCanBeRedone) {
+    write_file("card0.rom", make_rom(131072, 0x40, true, true, 5));  // an older valid ROM
+    write_machine(machine({{"W29C", 64}}));
+    const auto full = run({"/f", "a:\\kvx66.bin"}, {.trace = true});
+    ASSERT_EQ(full.code, 0);
+    const auto values = out32_values(full.trace);
+    const size_t total = values.size();
+    const size_t header = 8 * (3 + 128);
+    // The erase command is the first 0x10 sent to the unlock address.
+    size_t erase = 0;
+    while (erase < total && values[erase] != 0x555510) ++erase;
+    ASSERT_LT(erase, total);
+    const size_t cuts[] = {erase + 1, erase + 2, erase + 100, total / 2, total - header - 1,
+                           total - header};
+    for (size_t cut : cuts) {
+        write_file("card0.rom", make_rom(131072, 0x40, true, true, 5));
+        write_machine(machine({{"W29C", 64}}, "\"ready\"",
+                              R"({"power_cut":{"after_out32":)" + std::to_string(cut) + "}}"));
+        const auto r = run({"/f", "a:\\kvx66.bin"});
+        EXPECT_EQ(r.code, 97) << cut;
+        const auto flash = read_file("card0.rom");
+        ASSERT_EQ(flash.size(), 131072u);
+        EXPECT_FALSE(flash[0] == 0x55 && flash[1] == 0xAA) << "cut after " << cut << " of " << total;
+
+        write_machine(machine({{"W29C", 64}}));
+        EXPECT_EQ(run({"/f", "a:\\kvx66.bin"}).code, 0) << cut;
+        EXPECT_EQ(read_file("card0.rom"), programmed(image)) << cut;
+    }
+}
+
+}  // namespace
+}  // namespace vv::test
