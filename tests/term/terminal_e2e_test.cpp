@@ -1,15 +1,20 @@
 // The interactive program in a real terminal (tmux): what the user sees,
 // the keys the user presses, and the terminal it leaves behind.
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "term/grid.h"
@@ -39,6 +44,82 @@ std::string quote(const std::string& s) {
     std::string q = "'";
     for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return q + "'";
+}
+
+// The program's bus trace read through a FIFO. The program can run no
+// further than a pipe's worth ahead of the reader, so stopping the reading
+// at a bus cycle holds the program close behind it.
+class TraceTap {
+public:
+    TraceTap(const fs::path& fifo, std::string marker) : marker_(std::move(marker)) {
+        if (mkfifo(fifo.c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
+        fd_ = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd_ < 0) throw std::runtime_error("open fifo");
+        thread_ = std::thread([this] { run(); });
+    }
+    ~TraceTap() {
+        stop_ = true;
+        thread_.join();
+        close(fd_);
+    }
+    bool at_marker() const { return at_marker_; }
+    void go_on() { go_on_ = true; }
+    bool finished() const { return finished_; }
+
+private:
+    void run() {
+        std::string tail;
+        bool writer_seen = false;
+        char buffer[4096];
+        while (!stop_) {
+            if (at_marker_ && !go_on_) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                continue;
+            }
+            pollfd p{fd_, POLLIN, 0};
+            poll(&p, 1, 50);
+            const ssize_t n = read(fd_, buffer, sizeof buffer);
+            if (n > 0) {
+                writer_seen = true;
+                if (!at_marker_) {
+                    tail.append(buffer, static_cast<size_t>(n));
+                    if (tail.find(marker_) != std::string::npos) at_marker_ = true;
+                    if (tail.size() > marker_.size()) tail.erase(0, tail.size() - marker_.size());
+                }
+            } else if (n == 0 && writer_seen) {
+                finished_ = true;
+                return;
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
+    }
+
+    std::string marker_;
+    int fd_ = -1;
+    std::atomic<bool> at_marker_{false}, go_on_{false}, finished_{false}, stop_{false};
+    std::thread thread_;
+};
+
+// A line of /proc/PID/status as a number ("State" gives its letter).
+std::string proc_status(pid_t pid, const std::string& field) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(field + ":", 0) == 0) {
+            const size_t v = line.find_first_not_of(" \t", field.size() + 1);
+            return v == std::string::npos ? "" : line.substr(v);
+        }
+    return "";
+}
+
+bool signal_pending(pid_t pid, int sig) {
+    const uint64_t bit = uint64_t{1} << (sig - 1);
+    for (const char* field : {"SigPnd", "ShdPnd"}) {
+        const std::string v = proc_status(pid, field);
+        if (!v.empty() && (std::stoull(v, nullptr, 16) & bit) != 0) return true;
+    }
+    return false;
 }
 
 // One run of verovave-sim in a tmux window, on the default machine of a
@@ -83,11 +164,23 @@ protected:
                                        << line << "\n"
                                        << "echo $? > rc.tmp && mv rc.tmp rc\n"
                                           "stty -g > modes.after\n"
-                                          "echo VV-AFTER\n";
+                                          "echo VV-AFTER\n"
+                                          "exec sleep 600\n";
         session_ = std::make_unique<TmuxSession>(cols, rows, "exec sh ./run.sh", env(), dir_);
     }
 
     bool wait_for(const std::string& text) const { return session_->wait_for_text(text); }
+    // Text that the screen may have wrapped over lines.
+    bool wait_for_words(const std::string& text) const {
+        return session_->wait_until([&](const std::string& s) {
+            std::string flat;
+            for (char c : s) {
+                const char d = c == '\n' ? ' ' : c;
+                if (d != ' ' || (!flat.empty() && flat.back() != ' ')) flat += d;
+            }
+            return flat.find(text) != std::string::npos;
+        });
+    }
     bool wait_gone(const std::string& text) const {
         return session_->wait_until([&](const std::string& s) { return s.find(text) == std::string::npos; });
     }
@@ -97,7 +190,7 @@ protected:
         return std::stoi(slurp(dir_ / "rc"));
     }
 
-    // The program, not the shell that runs it.
+    // The program, not the shell that runs it (nor the shell's last sleep).
     pid_t program_pid() const {
         const pid_t shell = session_->pane_pid();
         pid_t child = 0;
@@ -118,7 +211,8 @@ protected:
         EXPECT_EQ(session_->query("#{keypad_flag}#{keypad_cursor_flag}#{insert_flag}#{mouse_any_flag}"),
                   "0000");
         EXPECT_EQ(session_->query("#{wrap_flag}#{origin_flag}"), "10");
-        EXPECT_NE(session_->capture().find("VV-BEFORE"), std::string::npos) << "the shell's screen is gone";
+        EXPECT_NE(session_->capture_all().find("VV-BEFORE"), std::string::npos)
+            << "the shell's screen is gone";
         const std::string before = slurp(dir_ / "modes.before");
         EXPECT_FALSE(before.empty());
         EXPECT_EQ(slurp(dir_ / "modes.after"), before);
@@ -281,6 +375,50 @@ TEST_F(TerminalRun, ArrowKeyGivesTheSelectErrorPair) {
     expect_terminal_as_found();
 }
 
+// Ctrl-C while the chip is being programmed: the program is frozen right
+// after the chip erase (its trace is read no further, then SIGSTOP), Ctrl-C
+// is pressed and seen queued for it, and it goes on. The update must end
+// whole, and the program end at its next step, before the result dialog.
+TEST_F(TerminalRun, CtrlCDuringAnUpdateLetsItFinishThenEnds) {
+    TraceTap trace(dir_ / "trace.fifo", "00555510");  // last cycle of the chip erase
+    start(80, 25, {}, "--trace trace.fifo --screen final.screen");
+    ASSERT_TRUE(wait_for("Please Select:")) << session_->capture();
+    session_->type("2");
+    ASSERT_TRUE(wait_for("Please Input Update_Name (ESC:CANCEL)"));
+    session_->type("a:\\kvx66.bin");
+    session_->send_keys({"Enter"});
+    ASSERT_TRUE(eventually([&] { return trace.at_marker(); })) << session_->capture();
+
+    const pid_t pid = program_pid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(kill(pid, SIGSTOP), 0);
+    ASSERT_TRUE(eventually([&] { return proc_status(pid, "State").rfind("T", 0) == 0; }));
+    session_->send_keys({"C-c"});
+    ASSERT_TRUE(eventually([&] { return signal_pending(pid, SIGINT); })) << "Ctrl-C never reached it";
+    ASSERT_EQ(kill(pid, SIGCONT), 0);
+    trace.go_on();
+
+    EXPECT_EQ(exit_code(), 128 + SIGINT);
+    EXPECT_TRUE(eventually([&] { return trace.finished(); }));
+    expect_terminal_as_found();
+    expect_card_holds_update();
+    // It stopped on the wait box with every mark of a two-block update (five
+    // on this chip), before drawing the result.
+    const CellScreen last = parse_screen_dump(slurp(dir_ / "final.screen"));
+    int marks = 0;
+    bool dialog = false;
+    for (const auto& row : last.text) {
+        std::string line;
+        for (const std::string& ch : row) {
+            line += ch;
+            if (ch == "\u2588") ++marks;
+        }
+        if (line.find("Update Success") != std::string::npos) dialog = true;
+    }
+    EXPECT_EQ(marks, 5);
+    EXPECT_FALSE(dialog);
+}
+
 // Every way out leaves the terminal as it was: the menu's exit, and the
 // signals that end the program from the keyboard or from elsewhere.
 struct WayOut {
@@ -318,7 +456,8 @@ INSTANTIATE_TEST_SUITE_P(Table, WaysOut,
 
 TEST_F(TerminalRun, SmallWindowAsksForMoreRoomUntilEnlarged) {
     start(70, 20);
-    ASSERT_TRUE(wait_for("at least 80 columns and")) << session_->capture();
+    ASSERT_TRUE(wait_for_words("at least 80 columns and 25 rows; this one has 70 columns and 20 rows"))
+        << session_->capture();
     // Nothing is chosen blind: the menu's exit key does nothing yet.
     session_->type("3");
     session_->resize(80, 25);
@@ -329,7 +468,7 @@ TEST_F(TerminalRun, SmallWindowAsksForMoreRoomUntilEnlarged) {
     EXPECT_FALSE(fs::exists(dir_ / "rc"));
     // Smaller again, then back.
     session_->resize(79, 25);
-    ASSERT_TRUE(wait_for("this one has 79 columns and 25 rows")) << session_->capture();
+    ASSERT_TRUE(wait_for_words("this one has 79 columns and 25 rows")) << session_->capture();
     session_->resize(90, 30);
     ASSERT_TRUE(wait_for("Please Select:")) << session_->capture();
     session_->type("3");
@@ -354,7 +493,7 @@ TEST_P(StreamOutput, IsOrdinaryTerminalText) {
     EXPECT_EQ(exit_code(), c.exit_code);
     expect_terminal_as_found();
     std::vector<std::string> lines;
-    std::stringstream ss(session_->capture());
+    std::stringstream ss(session_->capture_all());
     std::string line;
     while (std::getline(ss, line)) {
         while (!line.empty() && line.back() == ' ') line.pop_back();

@@ -38,8 +38,10 @@ std::vector<std::string> environment_with(const std::vector<std::string>& extra)
 
 int run_program(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                 const std::filesystem::path& cwd, std::string* out) {
+    // Close-on-exec: a tmux server forked from the child must not keep the
+    // pipe open, or reading it would never end.
     int pipe_fds[2];
-    if (pipe(pipe_fds) != 0) throw std::runtime_error("pipe");
+    if (pipe2(pipe_fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     const std::vector<std::string> full_env = environment_with(env);
     std::vector<char*> args, envp;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -121,6 +123,8 @@ std::string TmuxSession::capture(bool with_colours) const {
     if (with_colours) args.push_back("-e");
     return tmux(args);
 }
+
+std::string TmuxSession::capture_all() const { return tmux({"capture-pane", "-p", "-S", "-"}); }
 
 std::string TmuxSession::query(const std::string& format) const {
     std::string s = tmux({"display-message", "-p", format});

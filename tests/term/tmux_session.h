@@ -30,6 +30,8 @@ public:
 
     // Visible pane: plain text, or with the SGR sequences of its colours.
     std::string capture(bool with_colours = false) const;
+    // The pane's text with all of its history.
+    std::string capture_all() const;
     // A tmux format (#{...}) evaluated for the pane.
     std::string query(const std::string& format) const;
     void send_keys(const std::vector<std::string>& keys) const;  // tmux key names
