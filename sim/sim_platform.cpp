@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <sys/stat.h>
+
 namespace vv::sim {
 
 int SimPlatform::file_open(const char* name, FileMode mode) {
@@ -18,8 +20,11 @@ bool SimPlatform::file_delete(const char* name) {
 
 bool SimPlatform::file_rename(const char* from, const char* to) {
     std::string a, b;
-    return machine_.resolve(from, &a) && machine_.resolve(to, &b) &&
-           std::rename(a.c_str(), b.c_str()) == 0;
+    if (!machine_.resolve(from, &a) || !machine_.resolve(to, &b)) return false;
+    // A read-only file is not replaced, as under DOS.
+    struct stat st {};
+    if (::stat(b.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0) return false;
+    return std::rename(a.c_str(), b.c_str()) == 0;
 }
 
 void* SimPlatform::heap_alloc(size_t size) { return std::malloc(size); }

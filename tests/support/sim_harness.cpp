@@ -85,8 +85,12 @@ void SimFixture::write_machine(const std::string& json) {
 }
 
 SimResult SimFixture::run(const std::vector<std::string>& args, const SimOptions& o) {
-    std::string cmd = "cd " + quote(dir.string()) + " && " + quote(VV_SIM_BINARY) +
-                      " --machine machine.json --keys " + quote(o.keys) + " --screen screen.out";
+    std::string cmd = "cd " + quote(dir.string()) + " && ";
+    if (o.default_machine)
+        cmd += "XDG_STATE_HOME=" + quote((dir / "state").string()) + " " + quote(VV_SIM_BINARY);
+    else
+        cmd += quote(VV_SIM_BINARY) + " --machine machine.json";
+    cmd += " --keys " + quote(o.keys) + " --screen screen.out";
     if (o.trace) cmd += " --trace trace.out";
     if (o.screen_log) cmd += " --screen-log screenlog.out";
     if (o.stats) cmd += " --stats";

@@ -26,6 +26,7 @@ struct SimOptions {
     bool trace = false;
     bool screen_log = false;
     bool stats = false;
+    bool default_machine = false;  // the user's default machine under dir/state
 };
 
 class SimFixture : public ::testing::Test {
