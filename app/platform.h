@@ -48,6 +48,12 @@ public:
     // DOS files by their DOS-style names. Handles are small non-negative
     // numbers; -1 is failure.
     virtual uint8_t dos_getdrive() = 0;  // 1 = A:, 2 = B:, 3 = C:, ...
+    // The drive that holds a name without a drive letter: under DOS the
+    // current drive; a host may know better (a path on a mounted diskette).
+    virtual uint8_t drive_of(const char* name) {
+        (void)name;
+        return dos_getdrive();
+    }
     virtual int file_open(const char* name, FileMode mode) = 0;
     virtual size_t file_read(int handle, void* buffer, size_t size) = 0;
     virtual size_t file_write(int handle, const void* buffer, size_t size) = 0;

@@ -49,7 +49,7 @@ uint8_t GET_DISK_NUM(Run& run, const char* name) {
         if (name[0] == 'b' || name[0] == 'B') DISK_NUM = 1;
         return DISK_NUM;
     }
-    const uint8_t drive = run.pf.dos_getdrive();
+    const uint8_t drive = run.pf.drive_of(name);
     if (drive == 1) DISK_NUM = 0;
     if (drive == 2) DISK_NUM = 1;
     return DISK_NUM;

@@ -74,6 +74,16 @@ uint8_t DosNames::current_drive(const std::string& cwd) const {
     return 3;
 }
 
+uint8_t DosNames::drive_of(const std::string& name, const std::string& cwd) const {
+    std::string path = name;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    if (path.empty() || path[0] != '/') path = join(cwd, path);
+    // The directory that holds the file decides, like the working directory
+    // does for a plain name.
+    const size_t slash = path.rfind('/');
+    return current_drive(slash == 0 ? "/" : path.substr(0, slash));
+}
+
 std::string current_directory() {
     char buffer[PATH_MAX];
     return ::getcwd(buffer, sizeof buffer) != nullptr ? buffer : "";

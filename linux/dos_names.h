@@ -21,6 +21,10 @@ public:
     // 3 (C:), the host's file system.
     uint8_t current_drive(const std::string& cwd) const;
 
+    // The drive that holds `name`, a name without a drive letter seen from
+    // `cwd`: 1 or 2 when it lies on a mounted diskette, else 3.
+    uint8_t drive_of(const std::string& name, const std::string& cwd) const;
+
 private:
     std::string mount_point(int drive) const;
 

@@ -76,6 +76,10 @@ DiskStatus LinuxPlatform::disk_write(uint8_t drive, uint8_t cylinder, uint8_t he
 
 uint8_t LinuxPlatform::dos_getdrive() { return names_.current_drive(current_directory()); }
 
+uint8_t LinuxPlatform::drive_of(const char* name) {
+    return names_.drive_of(name, current_directory());
+}
+
 int LinuxPlatform::file_open(const char* name, FileMode mode) {
     std::string path;
     if (!names_.resolve(name, current_directory(), &path)) return -1;

@@ -89,7 +89,8 @@ std::optional<std::vector<ScriptItem>> parse_key_script(const std::string& scrip
                 const std::string num = ev.state.substr(6);
                 char* endp = nullptr;
                 const unsigned long v = std::strtoul(num.c_str(), &endp, 0);
-                if (num.empty() || *endp != '\0' || v > 0xFF) {
+                // Status 0 is success, not an error a drive could report.
+                if (num.empty() || *endp != '\0' || v == 0 || v > 0xFF) {
                     *error = "key script: bad status in <" + name + ">";
                     return std::nullopt;
                 }

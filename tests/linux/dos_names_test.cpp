@@ -66,6 +66,23 @@ TEST_F(DosNamesTest, CurrentDriveFollowsTheWorkingDirectory) {
     EXPECT_EQ(n.current_drive(""), 3);
 }
 
+TEST_F(DosNamesTest, AHostPathOnAMountedDisketteIsProbedThere) {
+    test::write_file(dir_ / "mounts", dir_.path() + "/fd0 /media/a vfat rw 0 0\n" + dir_.path() +
+                                          "/fd1 /media/b vfat rw 0 0\n");
+    const DosNames n = names();
+    struct Case {
+        const char* name;
+        const char* cwd;
+        uint8_t drive;
+    } cases[] = {
+        {"/media/a/card.bin", "/home/tech", 1},    {"/media/b/roms/card.bin", "/", 2},
+        {"\\media\\a\\card.bin", "/home/tech", 1}, {"/media/ab/card.bin", "/media/a", 3},
+        {"card.bin", "/media/b", 2},               {"roms/card.bin", "/media/a", 1},
+        {"card.bin", "/home/tech", 3},             {"/tmp/card.bin", "/media/a", 3},
+    };
+    for (const Case& c : cases) EXPECT_EQ(n.drive_of(c.name, c.cwd), c.drive) << c.name;
+}
+
 TEST(Mounts, DeviceFoundByPathOrByIdentityLatestWins) {
     test::TempDir dir;
     test::write_file(dir / "fd0", "");
