@@ -130,6 +130,12 @@ Presenter::Presenter(std::FILE* in, std::FILE* out)
         throw std::runtime_error(std::string("the terminal type \"") + term + "\" is not known");
     }
     active_ = true;
+    // A screen of cells needs a cursor that can go to any cell.
+    if (terminfo_string("cup").empty()) {
+        restore();
+        throw std::runtime_error(std::string("the terminal type \"") + term +
+                                 "\" cannot move the cursor; a full-screen terminal is needed");
+    }
 
     cbreak();  // keeps ISIG: Ctrl-C still raises SIGINT
     noecho();
