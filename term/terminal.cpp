@@ -34,7 +34,8 @@ bool same_device(int a, int b) {
 // already on the cell screen (DOS shows printf there too), so it is written
 // again only when standard output is not that terminal (redirected to a file
 // or a pipe). Keys come from the terminal, which the full screen also uses
-// when standard input or output is redirected (/dev/tty).
+// when standard input or output is redirected (/dev/tty); a key wait before
+// the first clear brings the full screen up too, since keys need it.
 //
 // Ending signals follow host::Interrupted: held from flash_busy(true) to
 // flash_busy(false), otherwise thrown from the next call, and a key wait

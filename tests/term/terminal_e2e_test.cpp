@@ -155,8 +155,9 @@ protected:
     // before and after it, and its exit code. The shell survives Ctrl-C and
     // Ctrl-Z (they reach the whole foreground group) so that it can.
     void start(int cols, int rows, const std::vector<std::string>& args = {},
-               const std::string& sim_options = "") {
-        std::string line = quote(VV_SIM_BINARY) + " " + sim_options + " --";
+               const std::string& sim_options = "", const std::string& term = "") {
+        std::string line = (term.empty() ? "" : "TERM=" + term + " ") + quote(VV_SIM_BINARY) + " " +
+                           sim_options + " --";
         for (const std::string& a : args) line += " " + quote(a);
         std::ofstream(dir_ / "run.sh") << "trap : INT QUIT TSTP\n"
                                           "stty -g > modes.before\n"
@@ -218,8 +219,9 @@ protected:
         EXPECT_EQ(slurp(dir_ / "modes.after"), before);
     }
 
-    // Mismatches between the terminal and the cell screen, at most a few.
-    std::string differences(const CellScreen& want) const {
+    // Mismatches between the terminal and the cell screen, at most a few. A
+    // terminal of eight colours shows bright text as bold.
+    std::string differences(const CellScreen& want, bool eight_colours = false) const {
         const Grid grid = parse_capture(session_->capture(true));
         std::ostringstream diff;
         int found = 0;
@@ -229,16 +231,20 @@ protected:
                 const GridCell& got = grid[r][c];
                 std::string text = " ";
                 int fg = got.fg, bg = 0;  // around the screen: black blanks
+                bool bold = false;
                 if (r < 25 && c < 80) {
                     text = want.text[r][c];
                     const int attr = want.attrs[r][c];
-                    fg = kAnsi[attr & 15];
+                    fg = kAnsi[eight_colours ? attr & 7 : attr & 15];
+                    bold = eight_colours && (attr & 8) != 0;
                     bg = kAnsi[(attr >> 4) & 7];
+                } else {
+                    bold = got.bold;
                 }
-                if (got.text != text || got.fg != fg || got.bg != bg || got.bold) {
+                if (got.text != text || got.fg != fg || got.bg != bg || got.bold != bold) {
                     diff << "row " << r + 1 << " col " << c + 1 << ": got '" << got.text << "' "
                          << got.fg << "/" << got.bg << (got.bold ? " bold" : "") << ", want '" << text
-                         << "' " << fg << "/" << bg << "\n";
+                         << "' " << fg << "/" << bg << (bold ? " bold" : "") << "\n";
                     ++found;
                 }
             }
@@ -267,17 +273,21 @@ protected:
     std::unique_ptr<TmuxSession> session_;
 };
 
-struct WindowSize {
+struct Window {
     int cols, rows;
+    const char* term;  // terminal type the program sees
+    bool eight_colours;
 };
 
-class MainScreen : public TerminalRun, public ::testing::WithParamInterface<WindowSize> {};
+class MainScreen : public TerminalRun, public ::testing::WithParamInterface<Window> {};
 
 TEST_P(MainScreen, ShowsTheCellScreenWithItsColoursAndCursor) {
-    start(GetParam().cols, GetParam().rows);
+    const Window& w = GetParam();
+    start(w.cols, w.rows, {}, "", w.term);
     ASSERT_TRUE(wait_for("Please Select:")) << session_->capture();
     std::string diff;
-    EXPECT_TRUE(eventually([&] { return (diff = differences(main_screen_)).empty(); }, seconds(10)))
+    EXPECT_TRUE(eventually([&] { return (diff = differences(main_screen_, w.eight_colours)).empty(); },
+                           seconds(10)))
         << diff;
     EXPECT_EQ(session_->query("#{cursor_x},#{cursor_y}"),
               std::to_string(main_screen_.cursor_col - 1) + "," + std::to_string(main_screen_.cursor_row - 1));
@@ -286,9 +296,16 @@ TEST_P(MainScreen, ShowsTheCellScreenWithItsColoursAndCursor) {
     expect_terminal_as_found();
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, MainScreen, ::testing::Values(WindowSize{80, 25}, WindowSize{120, 40}),
-                         [](const ::testing::TestParamInfo<WindowSize>& i) {
-                             return std::to_string(i.param.cols) + "x" + std::to_string(i.param.rows);
+INSTANTIATE_TEST_SUITE_P(Windows, MainScreen,
+                         ::testing::Values(Window{80, 25, "tmux-256color", false},
+                                           Window{120, 40, "tmux-256color", false},
+                                           Window{80, 25, "screen", true}),
+                         [](const ::testing::TestParamInfo<Window>& i) {
+                             std::string name = std::to_string(i.param.cols) + "x" +
+                                                std::to_string(i.param.rows) + "_" + i.param.term;
+                             for (char& c : name)
+                                 if (c == '-') c = '_';
+                             return name;
                          });
 
 TEST_F(TerminalRun, BackupThroughTheKeyboard) {
