@@ -69,7 +69,7 @@ char g_crash_bytes[255];
 size_t g_crash_length = 0;
 struct sigaction g_crash_saved[std::size(kCrashes)];
 
-void on_crash(int sig) {
+void on_crash(int sig, siginfo_t* info, void*) {
     if (g_crash_armed != 0) {
         g_crash_armed = 0;
         if (write(g_crash_fd, g_crash_bytes, g_crash_length) < 0) {
@@ -78,10 +78,11 @@ void on_crash(int sig) {
         tcsetattr(g_crash_fd, TCSANOW, &g_crash_modes);
     }
     // Put back whatever handled the signal before (the default, or a
-    // sanitizer's report); the faulting instruction runs again into it, and
-    // abort() raises again.
+    // sanitizer's report). A fault happens again when the instruction is
+    // retried; a signal that was sent is sent again.
     for (size_t k = 0; k < std::size(kCrashes); ++k)
         if (kCrashes[k] == sig) sigaction(sig, &g_crash_saved[k], nullptr);
+    if (info->si_code <= 0) raise(sig);
 }
 
 }  // namespace
@@ -142,7 +143,8 @@ void arm_crash_restore(int fd, const termios& modes, std::string_view bytes) {
     g_crash_length = std::min(bytes.size(), sizeof g_crash_bytes);
     std::memcpy(g_crash_bytes, bytes.data(), g_crash_length);
     struct sigaction act {};
-    act.sa_handler = on_crash;
+    act.sa_sigaction = on_crash;
+    act.sa_flags = SA_SIGINFO;
     sigemptyset(&act.sa_mask);
     for (size_t k = 0; k < std::size(kCrashes); ++k)
         sigaction(kCrashes[k], &act, &g_crash_saved[k]);

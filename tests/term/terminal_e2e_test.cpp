@@ -436,13 +436,13 @@ TEST_F(TerminalRun, CtrlCDuringAnUpdateLetsItFinishThenEnds) {
     EXPECT_FALSE(dialog);
 }
 
-// Every way out leaves the terminal as it was: the menu's exit, and the
-// signals that end the program from the keyboard or from elsewhere.
+// Every way out leaves the terminal as it was: the menu's exit, the signals
+// that end the program from the keyboard or from elsewhere, and a crash.
 struct WayOut {
     const char* name;
     const char* key;  // tmux key name, or nullptr
     int signal;       // sent with kill() when no key
-    int exit_code;
+    int exit_code;    // -1: any failure (a crash ends as the platform decides)
 };
 
 class WaysOut : public TerminalRun, public ::testing::WithParamInterface<WayOut> {};
@@ -458,7 +458,11 @@ TEST_P(WaysOut, LeaveTheTerminalAsFound) {
         ASSERT_GT(pid, 0);
         ASSERT_EQ(kill(pid, w.signal), 0);
     }
-    EXPECT_EQ(exit_code(), w.exit_code);
+    if (w.exit_code >= 0) {
+        EXPECT_EQ(exit_code(), w.exit_code);
+    } else {
+        EXPECT_GT(exit_code(), 0);
+    }
     expect_terminal_as_found();
 }
 
@@ -468,7 +472,8 @@ INSTANTIATE_TEST_SUITE_P(Table, WaysOut,
                                            WayOut{"ctrl_backslash", "C-\\", 0, 128 + SIGQUIT},
                                            WayOut{"ctrl_z", "C-z", 0, 128 + SIGTSTP},
                                            WayOut{"sigterm", nullptr, SIGTERM, 128 + SIGTERM},
-                                           WayOut{"sighup", nullptr, SIGHUP, 128 + SIGHUP}),
+                                           WayOut{"sighup", nullptr, SIGHUP, 128 + SIGHUP},
+                                           WayOut{"crash", nullptr, SIGSEGV, -1}),
                          [](const ::testing::TestParamInfo<WayOut>& i) { return i.param.name; });
 
 TEST_F(TerminalRun, SmallWindowAsksForMoreRoomUntilEnlarged) {
