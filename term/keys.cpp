@@ -115,11 +115,14 @@ const KeySequence* find_leading(std::span<const uint8_t> bytes) {
 }
 
 // Length of a complete control sequence ESC [ params intermediates final,
-// 0 while it is still open, -1 when a byte cannot belong to one.
+// 0 while it is still open, -1 when a byte cannot belong to one (or it runs
+// on longer than any key's).
 int csi_length(std::span<const uint8_t> bytes) {
+    constexpr size_t kLongest = 64;
     size_t k = 2;
     while (k < bytes.size() && bytes[k] >= 0x30 && bytes[k] <= 0x3F) ++k;
     while (k < bytes.size() && bytes[k] >= 0x20 && bytes[k] <= 0x2F) ++k;
+    if (k > kLongest) return -1;
     if (k >= bytes.size()) return 0;
     if (bytes[k] >= 0x40 && bytes[k] <= 0x7E) return static_cast<int>(k + 1);
     return -1;
@@ -161,7 +164,6 @@ DecodedKey decode_escape(std::span<const uint8_t> bytes, bool final) {
         if (len == 0) return final ? lone_esc : DecodedKey{KeyStatus::incomplete, 0, 0};
         if (len < 0) return lone_esc;
         const auto seq = bytes.first(static_cast<size_t>(len));
-        if (len > 32) return {KeyStatus::ignored, 0, static_cast<uint8_t>(len)};
         if (const KeySequence* s = find_modified(seq))
             return {KeyStatus::key, s->word, static_cast<uint8_t>(len)};
         return {KeyStatus::ignored, 0, static_cast<uint8_t>(len)};

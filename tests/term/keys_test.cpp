@@ -94,6 +94,8 @@ const Case kCases[] = {
     {"unknown_csi", "\x1b[99~", false, KeyStatus::ignored, 0, 5},
     {"unknown_ss3", "\x1bOz", false, KeyStatus::ignored, 0, 3},
     {"paste_start", "\x1b[200~", false, KeyStatus::ignored, 0, 6},
+    // A run-on sequence is no key: its ESC is, and the rest is typed text.
+    {"run_on", "\x1b[" + std::string(70, '1') + "m", false, KeyStatus::key, 0x011B, 1},
     // Beyond ASCII: the code page 437 byte, no scan code.
     {"e_acute", "\xc3\xa9", false, KeyStatus::key, 0x0082, 2},
     {"pound", "\xc2\xa3", false, KeyStatus::key, 0x009C, 2},
