@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "host/us_keyboard.h"
+
 namespace vv::sim {
 namespace {
 
@@ -20,34 +22,9 @@ constexpr Named kNamedKeys[] = {
     {"Ctrl-H", 0x2308}, {"lt", 0x333C},
 };
 
-// US keyboard: each key's unshifted and shifted character, by scan code.
-constexpr const char* kRowsUnshifted[] = {
-    "1234567890-=",   // 0x02
-    "qwertyuiop[]",   // 0x10
-    "asdfghjkl;'`",   // 0x1E
-    "\\zxcvbnm,./",   // 0x2B
-};
-constexpr const char* kRowsShifted[] = {
-    "!@#$%^&*()_+",
-    "QWERTYUIOP{}",
-    "ASDFGHJKL:\"~",
-    "|ZXCVBNM<>?",
-};
-constexpr uint8_t kRowScan[] = {0x02, 0x10, 0x1E, 0x2B};
-
 }  // namespace
 
-uint16_t key_word_for_char(char c) {
-    if (c == ' ') return 0x3920;
-    for (int r = 0; r < 4; ++r) {
-        for (int k = 0; kRowsUnshifted[r][k] != '\0'; ++k) {
-            if (kRowsUnshifted[r][k] == c || kRowsShifted[r][k] == c)
-                return static_cast<uint16_t>((kRowScan[r] + k) << 8 |
-                                             static_cast<uint8_t>(c));
-        }
-    }
-    return 0;
-}
+uint16_t key_word_for_char(char c) { return host::us_key_word(c); }
 
 std::optional<std::vector<ScriptItem>> parse_key_script(const std::string& script,
                                                         std::string* error) {

@@ -150,6 +150,7 @@ int main(int argc, char** argv) {
     vv::sim::SimPlatform platform(*machine, *frontend);
     auto run = std::make_unique<vv::Run>(platform);
     int code;
+    std::string failure;
     try {
         code = static_cast<unsigned char>(
             vv::VEROVAVE_main(*run, static_cast<int16_t>(args.size()), args.data()));
@@ -160,9 +161,15 @@ int main(int argc, char** argv) {
     } catch (const vv::host::Interrupted& sig) {
         vv::main_end(*run);
         code = 128 + sig.signal;
+    } catch (const std::exception& e) {
+        // The front end could not serve (no terminal, an unusable one).
+        vv::main_end(*run);
+        failure = e.what();
+        code = kExitHarness;
     }
     const int key_waits = headless != nullptr ? headless->key_waits() : 0;
     frontend.reset();  // gives the terminal back before anything is written
+    if (!failure.empty()) std::cerr << "verovave-sim: " << failure << "\n";
 
     machine->save_flash();
     if (!opt.screen.empty()) {

@@ -1,5 +1,7 @@
 #include "term/keys.h"
 
+#include "host/us_keyboard.h"
+
 #include <array>
 #include <string_view>
 
@@ -37,33 +39,18 @@ constexpr KeySequence kSequences[] = {
     {"\x1b[19~", kF8},    {"\x1b[20~", kF9},    {"\x1b[21~", kF10},   {"\x1bOM", 0x1C0D},
 };
 
-// US keyboard rows: each key's unshifted and shifted character, from the
-// scan code of the row's first key on.
-struct KeyRow {
-    uint8_t first_scan;
-    std::string_view unshifted;
-    std::string_view shifted;
-};
-
-constexpr KeyRow kRows[] = {
-    {0x02, "1234567890-=", "!@#$%^&*()_+"},
-    {0x10, "qwertyuiop[]", "QWERTYUIOP{}"},
-    {0x1E, "asdfghjkl;'`", "ASDFGHJKL:\"~"},
-    {0x2B, "\\zxcvbnm,./", "|ZXCVBNM<>?"},
-};
-
 constexpr uint16_t word_of(uint8_t scan, uint8_t ch) { return static_cast<uint16_t>(scan << 8 | ch); }
 
 constexpr std::array<uint16_t, 128> make_ascii_table() {
     std::array<uint16_t, 128> t{};
-    for (const KeyRow& row : kRows) {
+    for (const host::KeyRow& row : host::kUsRows) {
         for (size_t k = 0; k < row.unshifted.size(); ++k) {
             const auto scan = static_cast<uint8_t>(row.first_scan + k);
             t[static_cast<uint8_t>(row.unshifted[k])] = word_of(scan, static_cast<uint8_t>(row.unshifted[k]));
             t[static_cast<uint8_t>(row.shifted[k])] = word_of(scan, static_cast<uint8_t>(row.shifted[k]));
         }
     }
-    t[' '] = 0x3920;
+    t[' '] = host::kSpaceKey;
     // Ctrl with a letter gives the letter's scan code and codes 1 to 26.
     for (uint8_t c = 1; c <= 26; ++c) t[c] = static_cast<uint16_t>((t['a' + c - 1] & 0xFF00) | c);
     // A terminal cannot tell these control codes from the keys that send
