@@ -152,21 +152,21 @@ TEST(UpdateOps, InvalidFileShowsNoWaitBoxAndLeavesTheFlash) {
 }
 
 // Backups: every started block of the ROM's length, from its own offset.
-struct BackupCase {
-    const char* chip;
+struct LengthCase {
     uint8_t b2;
     int blocks;
 };
 
-class Backups : public ::testing::TestWithParam<BackupCase> {};
+class Backups : public ::testing::TestWithParam<std::tuple<const char*, LengthCase>> {};
 
-TEST_P(Backups, SizeContentsMarksAndRoundTrip) {
-    const BackupCase& c = GetParam();
+TEST_P(Backups, SizeContentsAndMarks) {
+    const char* chip = std::get<0>(GetParam());
+    const LengthCase c = std::get<1>(GetParam());
     SimBench b;
     // The chip starts out holding a ROM with this length byte.
     auto rom = make_rom(131072, c.b2);
     b.write_file("card0.rom", rom);
-    vv::Run& run = b.start(one_card(c.chip, 128), "back.bin<Enter>");
+    vv::Run& run = b.start(one_card(chip, 128), "back.bin<Enter>");
     ASSERT_EQ(SAVE(run), RES_PASS);
     const auto saved = b.read_file("back.bin");
     ASSERT_EQ(saved.size(), static_cast<size_t>(c.blocks) * 16384);
@@ -176,10 +176,10 @@ TEST_P(Backups, SizeContentsMarksAndRoundTrip) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Backups,
-    ::testing::Values(BackupCase{"W29C", 0x00, 1}, BackupCase{"MX29F", 0x30, 2},
-                      BackupCase{"AT49F", 0x40, 2}, BackupCase{"W29C", 0x4D, 3},
-                      BackupCase{"MX29F", 0x80, 4}, BackupCase{"AT49F", 0xFF, 8},
-                      BackupCase{"W29C", 0xFF, 8}));
+    ::testing::Combine(::testing::Values("W29C", "MX29F", "AT49F"),
+                       ::testing::Values(LengthCase{0x00, 1}, LengthCase{0x30, 2},
+                                         LengthCase{0x40, 2}, LengthCase{0x4D, 3},
+                                         LengthCase{0x80, 4}, LengthCase{0xFF, 8})));
 
 TEST(BackupOps, ABackupFedBackProgramsTheSameBytes) {
     SimBench b;
@@ -202,6 +202,24 @@ TEST(BackupOps, ARomWithoutSignatureIsSavedAllTheSame) {
     const auto saved = b.read_file("raw.bin");
     ASSERT_EQ(saved.size(), 32768u);
     EXPECT_TRUE(std::equal(saved.begin(), saved.end(), rom.begin()));
+}
+
+}  // namespace
+}  // namespace vv
+
+namespace vv {
+namespace {
+
+TEST(BackupOps, AMissingFolderFailsBeforeTheWaitBox) {
+    SimBench b;
+    vv::Run& run = b.start(test::one_card("W29C", 64), "a:\\nodir\\b.bin<Enter>");
+    EXPECT_EQ(SAVE(run), RES_OPEN_FAIL);
+    // The name box is still up: the wait box was never drawn.
+    const Screen& s = run.con.screen();
+    std::string title;
+    for (int c = 35; c <= 47; ++c) title += static_cast<char>(s.at(13, c).ch);
+    EXPECT_EQ(title, " Backup BIOS ");
+    EXPECT_FALSE(b.machine().card(0).rom_enabled());
 }
 
 }  // namespace
