@@ -2,6 +2,7 @@
 
 #include "app/dialogs.h"
 #include "app/verovave.h"
+#include "flash/chips.h"
 #include "image/save.h"
 #include "image/update.h"
 #include "ui/format.h"
@@ -32,15 +33,6 @@ constexpr PanelRow kMenuRows[] = {
 constexpr int kSelectRow = 20;
 constexpr int kSelectCol = 24;
 
-const char* family_name(char rom_number) {
-    switch (rom_number) {
-    case ROM_WIN29C: return "Winbond W29C";
-    case ROM_MX29F: return "Macronix MX29F";
-    case ROM_AT49F: return "Atmel AT49F";
-    default: return "unknown";
-    }
-}
-
 // What the program found, before the technician touches anything.
 void draw_notices(Run& run) {
     Console& con = run.con;
@@ -49,7 +41,8 @@ void draw_notices(Run& run) {
            static_cast<uint16_t>(run.DeviceID));
     con.settextposition(3, 5);
     con.cprintf("%-23s", line);
-    format(line, sizeof line, "Flash: %s", family_name(run.ROM_NUMBER));
+    const ChipFamily* family = family_for(run.ROM_NUMBER);
+    format(line, sizeof line, "Flash: %s", family != nullptr ? family->name : "unknown");
     con.settextposition(5, 5);
     con.cprintf("%-23s", line);
     format(line, sizeof line, "ROM size limit: %d KB", run.bios_size);

@@ -51,13 +51,15 @@ uint8_t select_card(Run& run, int16_t NUM) {
     }
 }
 
-}  // namespace
-
+// Counts the cards of one model, up to the first index not found. Each
+// card found is set up in turn, so the last one stays selected.
 int16_t count_cards(Run& run, uint16_t device) {
     int16_t num = 0;
     while (num < kMaxCards && flash_setup(run, device, static_cast<uint16_t>(num)) == 0) ++num;
     return num;
 }
+
+}  // namespace
 
 uint8_t CARDEXIST(Run& run) {
     int16_t NUM = 0;

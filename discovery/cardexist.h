@@ -13,8 +13,4 @@ constexpr int16_t kMaxCards = 10;
 // 0: a card is set up (interactive) or cards were counted (batch); 1: none.
 uint8_t CARDEXIST(Run& run);
 
-// Counts the cards of one model, up to the first index not found. Each
-// card found is set up in turn, so the last one stays selected.
-int16_t count_cards(Run& run, uint16_t device);
-
 }  // namespace vv

@@ -6,7 +6,7 @@
 namespace vv {
 
 struct ChipFamily {
-    const char* name;
+    const char* name;     // as the main screen names it
     uint16_t A1;          // first unlock address
     uint16_t A2;          // second unlock address
     uint8_t maker;        // identification, offset 0
@@ -35,9 +35,16 @@ namespace status {
 constexpr uint8_t time_limit = 0x20;  // DQ5
 }  // namespace status
 
-constexpr ChipFamily kWin29c{"W29C", 0x5555, 0x2AAA, 0xDA, 0xC1, true, 10, true, 10000, false};
-constexpr ChipFamily kMx29f{"MX29F", 0x555, 0x2AA, 0xC2, 0x18, false, 2, false, 5000, true};
-constexpr ChipFamily kAt49f{"AT49F", 0x5555, 0x2AAA, 0x1F, 0x04, false, 10, true, 50000, true};
+constexpr ChipFamily kWin29c{"Winbond W29C", 0x5555, 0x2AAA, 0xDA, 0xC1, true, 10, true, 10000, false};
+constexpr ChipFamily kMx29f{"Macronix MX29F", 0x555, 0x2AA, 0xC2, 0x18, false, 2, false, 5000, true};
+constexpr ChipFamily kAt49f{"Atmel AT49F", 0x5555, 0x2AAA, 0x1F, 0x04, false, 10, true, 50000, true};
+
+// The family of a chip type code (1 to 3), nullptr for any other code.
+inline const ChipFamily* family_for(char rom_number) {
+    static constexpr const ChipFamily* families[] = {&kWin29c, &kMx29f, &kAt49f};
+    if (rom_number < 1 || rom_number > 3) return nullptr;
+    return families[rom_number - 1];
+}
 
 constexpr uint32_t kEraseWait = 50000;
 constexpr uint16_t kIdExitWait = 10;
