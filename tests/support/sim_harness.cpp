@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "host/cp437.h"
+#include "support/text.h"
 
 #ifndef VV_SIM_BINARY
 #error "VV_SIM_BINARY must name the verovave-sim executable"
@@ -22,33 +23,12 @@ std::string slurp(const std::filesystem::path& p) {
     return ss.str();
 }
 
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) {
-        if (c == '\'') q += "'\\''";
-        else q += c;
-    }
-    return q + "'";
-}
-
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
     std::stringstream ss(text);
     std::string line;
     while (std::getline(ss, line)) lines.push_back(line);
     return lines;
-}
-
-// Splits a UTF-8 string into its code-point strings.
-std::vector<std::string> utf8_cells(const std::string& s) {
-    std::vector<std::string> out;
-    for (size_t k = 0; k < s.size();) {
-        const auto b = static_cast<unsigned char>(s[k]);
-        const size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-        out.push_back(s.substr(k, n));
-        k += n;
-    }
-    return out;
 }
 
 }  // namespace
@@ -85,17 +65,17 @@ void SimFixture::write_machine(const std::string& json) {
 }
 
 SimResult SimFixture::run(const std::vector<std::string>& args, const SimOptions& o) {
-    std::string cmd = "cd " + quote(dir.string()) + " && ";
+    std::string cmd = "cd " + shell_quote(dir.string()) + " && ";
     if (o.default_machine)
-        cmd += "XDG_STATE_HOME=" + quote((dir / "state").string()) + " " + quote(VV_SIM_BINARY);
+        cmd += "XDG_STATE_HOME=" + shell_quote((dir / "state").string()) + " " + shell_quote(VV_SIM_BINARY);
     else
-        cmd += quote(VV_SIM_BINARY) + " --machine machine.json";
-    cmd += " --keys " + quote(o.keys) + " --screen screen.out";
+        cmd += shell_quote(VV_SIM_BINARY) + " --machine machine.json";
+    cmd += " --keys " + shell_quote(o.keys) + " --screen screen.out";
     if (o.trace) cmd += " --trace trace.out";
     if (o.screen_log) cmd += " --screen-log screenlog.out";
     if (o.stats) cmd += " --stats";
     cmd += " --";
-    for (const std::string& a : args) cmd += " " + quote(a);
+    for (const std::string& a : args) cmd += " " + shell_quote(a);
     cmd += " >stdout.out 2>stderr.out </dev/null";
     const int status = std::system(cmd.c_str());
     SimResult r;
@@ -131,7 +111,7 @@ std::string glyph(uint8_t cp437) {
 
 std::string cells(const SimResult& r, int row, int from, int to) {
     if (static_cast<size_t>(row) > r.screen.size()) return "";
-    const auto c = utf8_cells(r.screen[static_cast<size_t>(row - 1)]);
+    const auto c = utf8_characters(r.screen[static_cast<size_t>(row - 1)]);
     std::string out;
     for (int k = from; k <= to && k <= static_cast<int>(c.size()); ++k)
         out += c[static_cast<size_t>(k - 1)];

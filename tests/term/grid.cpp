@@ -1,5 +1,7 @@
 #include "term/grid.h"
 
+#include "support/text.h"
+
 #include <sstream>
 #include <stdexcept>
 
@@ -41,17 +43,6 @@ void apply_sgr(const std::string& params, GridCell* pen) {
 }
 
 }  // namespace
-
-std::vector<std::string> utf8_characters(const std::string& s) {
-    std::vector<std::string> out;
-    for (size_t k = 0; k < s.size();) {
-        const auto b = static_cast<unsigned char>(s[k]);
-        const size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-        out.push_back(s.substr(k, n));
-        k += n;
-    }
-    return out;
-}
 
 Grid parse_capture(const std::string& capture) {
     Grid grid;

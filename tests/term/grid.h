@@ -29,6 +29,5 @@ struct CellScreen {
 CellScreen parse_screen_dump(const std::string& dump, size_t index = 0);
 
 // UTF-8 split into characters.
-std::vector<std::string> utf8_characters(const std::string& s);
 
 }  // namespace vv::test

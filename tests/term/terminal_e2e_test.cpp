@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/text.h"
 #include "term/grid.h"
 #include "term/tmux_session.h"
 
@@ -38,12 +39,6 @@ std::string slurp(const fs::path& p) {
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
-}
-
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
 }
 
 // The program's bus trace read through a FIFO. The program can run no
@@ -156,9 +151,9 @@ protected:
     // Ctrl-Z (they reach the whole foreground group) so that it can.
     void start(int cols, int rows, const std::vector<std::string>& args = {},
                const std::string& sim_options = "", const std::string& term = "") {
-        std::string line = (term.empty() ? "" : "TERM=" + term + " ") + quote(VV_SIM_BINARY) + " " +
+        std::string line = (term.empty() ? "" : "TERM=" + term + " ") + shell_quote(VV_SIM_BINARY) + " " +
                            sim_options + " --";
-        for (const std::string& a : args) line += " " + quote(a);
+        for (const std::string& a : args) line += " " + shell_quote(a);
         std::ofstream(dir_ / "run.sh") << "trap : INT QUIT TSTP\n"
                                           "stty -g > modes.before\n"
                                           "echo VV-BEFORE\n"
