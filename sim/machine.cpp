@@ -229,6 +229,16 @@ bool Machine::resolve(const char* dos_name, std::string* host_path) const {
     return resolve_dos_path(dirs_[drive], name, host_path);
 }
 
+bool Machine::writable(const char* dos_name) const {
+    size_t drive = current_drive_;
+    if (dos_name[0] != '\0' && dos_name[1] == ':') {
+        char letter = dos_name[0];
+        if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+        drive = static_cast<size_t>(letter - 'A');
+    }
+    return drive >= 2 || diskettes_[drive].writable();
+}
+
 void Machine::apply(const DiskEvent& event) {
     if (event.drive != 'A' && event.drive != 'B') return;
     DiskState state = DiskState::ready;

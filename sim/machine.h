@@ -60,6 +60,8 @@ public:
     // The host path of a DOS-style name; false when its drive is unknown,
     // holds no readable diskette, or a folder on the way is missing.
     bool resolve(const char* dos_name, std::string* host_path) const;
+    // Whether DOS could write there: not on a write-protected diskette.
+    bool writable(const char* dos_name) const;
 
     void apply(const DiskEvent& event);
     void set_trace(std::FILE* trace);

@@ -10,17 +10,20 @@ namespace vv::sim {
 int SimPlatform::file_open(const char* name, FileMode mode) {
     std::string path;
     if (!machine_.resolve(name, &path)) return -1;
+    if (mode == FileMode::write && !machine_.writable(name)) return -1;
     return files_.open(path, mode);
 }
 
 bool SimPlatform::file_delete(const char* name) {
     std::string path;
-    return machine_.resolve(name, &path) && std::remove(path.c_str()) == 0;
+    return machine_.resolve(name, &path) && machine_.writable(name) &&
+           std::remove(path.c_str()) == 0;
 }
 
 bool SimPlatform::file_rename(const char* from, const char* to) {
     std::string a, b;
     if (!machine_.resolve(from, &a) || !machine_.resolve(to, &b)) return false;
+    if (!machine_.writable(to)) return false;
     // A read-only file is not replaced, as under DOS.
     struct stat st {};
     if (::stat(b.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0) return false;

@@ -31,6 +31,8 @@ public:
     void set_state(DiskState state, uint8_t error);
     // A diskette is in and can be read (its files can be opened).
     bool readable() const { return state_ != DiskState::none && state_ != DiskState::error; }
+    // ... and written to.
+    bool writable() const { return readable() && state_ != DiskState::write_protected; }
 
 private:
     DiskStatus access(uint8_t cylinder, uint8_t head, uint8_t sector, uint32_t* lba);

@@ -108,3 +108,35 @@ TEST_F(HarnessCli, ScreenLogHasOneSnapshotPerKeyWait) {
 
 }  // namespace
 }  // namespace vv::sim
+
+#include <filesystem>
+#include <fstream>
+
+#include "sim/headless.h"
+#include "sim/sim_platform.h"
+
+namespace vv::sim {
+namespace {
+
+// DOS refuses to create, replace or delete files on a protected diskette.
+TEST_F(HarnessCli, AWriteProtectedDisketteIsReadOnlyForFiles) {
+    std::filesystem::create_directories(dir / "fa");
+    std::ofstream(dir / "fa" / "OLD.BIN") << "old";
+    write_machine(R"({"cards":[],"drives":{"A":{"disk":"write-protected","dir":"fa"},)"
+                  R"("C":{"dir":"."}},"current_drive":"C"})");
+    auto machine = Machine::load((dir / "machine.json").string());
+    Headless screen(*machine, {}, nullptr);
+    SimPlatform pf(*machine, screen);
+    EXPECT_EQ(pf.file_open("a:\\new.bin", FileMode::write), -1);
+    EXPECT_FALSE(pf.file_delete("a:\\old.bin"));
+    const int h = pf.file_open("a:\\old.bin", FileMode::read);
+    EXPECT_GE(h, 0);
+    pf.file_close(h);
+    machine->apply(DiskEvent{'A', "ready", 0});
+    const int w = pf.file_open("a:\\new.bin", FileMode::write);
+    EXPECT_GE(w, 0);
+    pf.file_close(w);
+}
+
+}  // namespace
+}  // namespace vv::sim
