@@ -214,28 +214,30 @@ DiskStatus Machine::disk_write(uint8_t drive, uint8_t cylinder, uint8_t head, ui
 
 uint8_t Machine::current_drive() const { return static_cast<uint8_t>(current_drive_ + 1); }
 
+bool Machine::drive_of(std::string_view* name, size_t* drive) const {
+    *drive = current_drive_;
+    if (name->size() < 2 || (*name)[1] != ':') return true;
+    char letter = (*name)[0];
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    if (letter < 'A' || letter > 'Z') return false;
+    *drive = static_cast<size_t>(letter - 'A');
+    name->remove_prefix(2);
+    return true;
+}
+
 bool Machine::resolve(const char* dos_name, std::string* host_path) const {
     std::string_view name(dos_name);
-    size_t drive = current_drive_;
-    if (name.size() >= 2 && name[1] == ':') {
-        char letter = name[0];
-        if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
-        if (letter < 'A' || letter > 'Z') return false;
-        drive = static_cast<size_t>(letter - 'A');
-        name.remove_prefix(2);
-    }
+    size_t drive = 0;
+    if (!drive_of(&name, &drive)) return false;
     if (dirs_[drive].empty()) return false;
     if (drive < 2 && !diskettes_[drive].readable()) return false;  // DOS: drive not ready
     return resolve_dos_path(dirs_[drive], name, host_path);
 }
 
 bool Machine::writable(const char* dos_name) const {
-    size_t drive = current_drive_;
-    if (dos_name[0] != '\0' && dos_name[1] == ':') {
-        char letter = dos_name[0];
-        if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
-        drive = static_cast<size_t>(letter - 'A');
-    }
+    std::string_view name(dos_name);
+    size_t drive = 0;
+    if (!drive_of(&name, &drive)) return false;
     return drive >= 2 || diskettes_[drive].writable();
 }
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/platform.h"
@@ -79,6 +80,9 @@ public:
     static uint16_t location_of(size_t index);
 
 private:
+    // The drive a DOS name lies on (0 = A:), its drive letter taken off
+    // `name`; false for a character that is no drive letter.
+    bool drive_of(std::string_view* name, size_t* drive) const;
     struct Counts {
         uint64_t find = 0, cfgr = 0, cfgw = 0, out8 = 0, out32 = 0, delay_units = 0, rd8 = 0,
                  rd16 = 0, int13 = 0;

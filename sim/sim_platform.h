@@ -8,7 +8,7 @@
 
 namespace vv::sim {
 
-class SimPlatform final : public Platform {
+class SimPlatform : public Platform {
 public:
     SimPlatform(Machine& machine, host::Frontend& frontend)
         : machine_(machine), frontend_(frontend) {}
