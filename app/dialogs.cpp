@@ -102,15 +102,14 @@ void show_update_result(Run& run, uint8_t result) {
 }
 
 void show_select_error(Run& run) {
-    Console& con = run.con;
-    MSG_BOX(con);
-    con.settextposition(1, 16);
-    con.cprintf(" Warnning ");
-    con.settextposition(3, 12);
-    con.cprintf(" Select Error !! ");
-    con.settextposition(7, 12);
-    con.cprintf(" Enter : To Continue ");
-    wait_enter(con);
+    // The Enter line stands one row above the frame, unlike the results'.
+    static constexpr BoxText kSelectError[] = {
+        {1, 16, " Warnning "},
+        {3, 12, " Select Error !! "},
+        {7, 12, " Enter : To Continue "},
+    };
+    show_msg_box(run.con, kSelectError);
+    wait_enter(run.con);
 }
 
 }  // namespace vv

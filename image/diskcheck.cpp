@@ -9,27 +9,23 @@ namespace {
 // is broken, not changing.
 constexpr int kChangedRetries = 5;
 
-struct Prompt {
-    const char* line1;
-    int col1;
-    const char* line2;
-    int col2;
+constexpr BoxText kWriteProtectPrompt[] = {
+    {1, 16, " Warnning "},
+    {3, 11, "Disk Write Protected"},
+    {5, 7, "Please , remove the Protected"},
+    {8, 15, " OK ?(Y/N):  "},
 };
 
-constexpr Prompt kWriteProtectPrompt{"Disk Write Protected", 11, "Please , remove the Protected", 7};
-constexpr Prompt kInsertPrompt{"Disk is not exist.", 12, "Please , Insert a floppy disk .", 6};
+constexpr BoxText kInsertPrompt[] = {
+    {1, 16, " Warnning "},
+    {3, 12, "Disk is not exist."},
+    {5, 6, "Please , Insert a floppy disk ."},
+    {8, 15, " OK ?(Y/N):  "},
+};
 
 // true: probe again ("Y"); false: the user said "N".
-bool ask(Console& con, const Prompt& p) {
-    MSG_BOX(con);
-    con.settextposition(1, 16);
-    con.cprintf(" Warnning ");
-    con.settextposition(3, p.col1);
-    con.cprintf("%s", p.line1);
-    con.settextposition(5, p.col2);
-    con.cprintf("%s", p.line2);
-    con.settextposition(8, 15);
-    con.cprintf(" OK ?(Y/N):  ");
+bool ask(Console& con, const BoxText (&prompt)[4]) {
+    show_msg_box(con, prompt);
     for (;;) {
         con.settextposition(8, 26);
         const int KEY = con.getche();

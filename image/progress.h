@@ -1,6 +1,7 @@
 // The wait box and its progress marks, shared by the backup and the update.
 #pragma once
 #include "ui/console.h"
+#include "ui/window.h"
 
 namespace vv {
 
@@ -11,9 +12,8 @@ constexpr char kBackupMark = '\xDC';  // ▄
 void draw_wait_box(Console& con, char mark);
 void put_mark(Console& con, char mark);
 
-// Title, prompt and example of a file-name box, then INPUT into name.
+// The file-name box (title, prompt, example), then INPUT into name.
 // Returns INPUT's result.
-uint8_t ask_file_name(Console& con, const char* title, int title_col, const char* prompt,
-                      char* name);
+uint8_t ask_file_name(Console& con, const BoxText (&box)[4], char* name);
 
 }  // namespace vv

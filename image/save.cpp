@@ -10,6 +10,14 @@
 namespace vv {
 namespace {
 
+// One column left of the update's title.
+constexpr BoxText kNameBox[] = {
+    {1, 15, " Backup BIOS "},
+    {2, 3, "Please Input Backup_Name (ESC:CANCEL)"},
+    {4, 4, "Ex:"},
+    {5, 4, "c:\\talvero\\kvx66.bin"},
+};
+
 constexpr const char* kTempNames[] = {"VVBACKUP.TMP", "VVBACKU2.TMP"};
 constexpr size_t kTempNameSize = kNameSize + 13;
 
@@ -72,8 +80,7 @@ uint8_t SAVE(Run& run) {
     job.block = static_cast<uint8_t*>(run.pf.heap_alloc(kBlockSize));
     if (job.block == nullptr) return RES_HW_ERROR;
 
-    if (ask_file_name(run.con, " Backup BIOS ", 15, "Please Input Backup_Name (ESC:CANCEL)",
-                      run.Save_Name) == 1)
+    if (ask_file_name(run.con, kNameBox, run.Save_Name) == 1)
         return RES_USER_BREAK;
 
     const uint8_t DISK_NUM = GET_DISK_NUM(run, run.Save_Name);

@@ -11,6 +11,13 @@
 namespace vv {
 namespace {
 
+constexpr BoxText kNameBox[] = {
+    {1, 16, " Update BIOS "},
+    {2, 3, "Please Input Update_Name (ESC:CANCEL)"},
+    {4, 4, "Ex:"},
+    {5, 4, "c:\\talvero\\kvx66.bin"},
+};
+
 // What one update holds, released on every way out.
 struct UpdateJob {
     Run& run;
@@ -85,8 +92,7 @@ uint8_t UPDATE(Run& run) {
     if (run.Param_Mode != 0) {
         mem_copy(run.Update_Name, run.Param_Name, kNameSize);
         if (run.Param_Name_Overlong != nullptr) return RES_OPEN_FAIL;
-    } else if (ask_file_name(run.con, " Update BIOS ", 16,
-                             "Please Input Update_Name (ESC:CANCEL)", run.Update_Name) == 1) {
+    } else if (ask_file_name(run.con, kNameBox, run.Update_Name) == 1) {
         return RES_USER_BREAK;
     }
 

@@ -42,4 +42,12 @@ void WINDOW_L(Console& con, int8_t TOP, int8_t LEFT, int8_t BOTTOM, int8_t RIGHT
 
 void MSG_BOX(Console& con) { WINDOW_L(con, 13, 21, 20, 60, 14, 7, 0); }
 
+void show_msg_box(Console& con, const BoxText* texts, size_t count) {
+    MSG_BOX(con);
+    for (size_t k = 0; k < count; ++k) {
+        con.settextposition(texts[k].row, texts[k].col);
+        con.cprintf("%s", texts[k].text);
+    }
+}
+
 }  // namespace vv
