@@ -14,6 +14,7 @@
 #include "host/frontend.h"
 #include "sim/machine.h"
 #include "sim/sim_platform.h"
+#include "support/temp_dir.h"
 
 namespace vv {
 namespace {
@@ -32,25 +33,20 @@ constexpr uint32_t kWindow = 0xFEB00000;
 class Bench {
 public:
     Bench(const char* chip, const std::string& faults = "{}") {
-        char tmpl[] = "/tmp/vv-drv-XXXXXX";
-        dir_ = ::mkdtemp(tmpl);
-        std::ofstream(dir_ / "m.json")
+        std::ofstream(dir_.path() / "m.json")
             << R"({"cards":[{"device":"0x4B34","chip":")" << chip
             << R"(","rom_kb":128,"io_base":"0xD000","window":"0xFEB00000","faults":)" << faults
             << R"(}],"drives":{"C":{"dir":"."}},"current_drive":"C"})";
-        machine_ = sim::Machine::load((dir_ / "m.json").string());
+        machine_ = sim::Machine::load((dir_.path() / "m.json").string());
         platform_ = std::make_unique<sim::SimPlatform>(*machine_, screen_);
         run_ = std::make_unique<Run>(*platform_);
         EXPECT_EQ(flash_setup(*run_, 0x4B34, 0), 0);
         flash_enable_flash_memory_access(*run_);
     }
-    ~Bench() {
-        stop_trace();
-        std::filesystem::remove_all(dir_);
-    }
+    ~Bench() { stop_trace(); }
     Run& run() { return *run_; }
     void start_trace() {
-        trace_ = std::fopen((dir_ / "trace").c_str(), "w");
+        trace_ = std::fopen((dir_.path() / "trace").c_str(), "w");
         machine_->set_trace(trace_);
     }
     std::vector<std::string> stop_trace() {
@@ -59,7 +55,7 @@ public:
         machine_->set_trace(nullptr);
         std::fclose(trace_);
         trace_ = nullptr;
-        std::ifstream in(dir_ / "trace");
+        std::ifstream in(dir_.path() / "trace");
         for (std::string l; std::getline(in, l);) lines.push_back(l);
         return lines;
     }
@@ -70,7 +66,7 @@ public:
     }
 
 private:
-    std::filesystem::path dir_;
+    test::TempDir dir_{"vv-drv"};
     NoScreen screen_;
     std::unique_ptr<sim::Machine> machine_;
     std::unique_ptr<sim::SimPlatform> platform_;

@@ -30,9 +30,6 @@ protected:
     std::vector<uint8_t> rom;
 };
 
-// The dialog title row of MSG_BOX.
-std::string title_row(const SimResult& r) { return cells(r, 13, 21, 60); }
-
 TEST_F(Interactive, HelpFromColumnOne) {
     write_machine(one_card());
     const auto r = run({"/?"});

@@ -4,7 +4,6 @@
 #include <sstream>
 #include <stdexcept>
 
-#include <unistd.h>
 
 #include "discovery/cardexist.h"
 #include "discovery/romnum.h"
@@ -12,17 +11,7 @@
 
 namespace vv::test {
 
-SimBench::SimBench() {
-    char tmpl[] = "/tmp/vv-ops-XXXXXX";
-    if (::mkdtemp(tmpl) == nullptr) throw std::runtime_error("mkdtemp");
-    dir = tmpl;
-    std::filesystem::create_directories(dir / "floppy-a");
-}
-
-SimBench::~SimBench() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-}
+SimBench::SimBench() { std::filesystem::create_directories(dir / "floppy-a"); }
 
 void SimBench::write_file(const std::string& relative, const std::vector<uint8_t>& bytes) {
     const auto p = dir / relative;

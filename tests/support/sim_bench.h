@@ -13,6 +13,7 @@
 #include "sim/headless.h"
 #include "sim/machine.h"
 #include "sim/sim_platform.h"
+#include "support/temp_dir.h"
 
 namespace vv::test {
 
@@ -31,8 +32,12 @@ public:
 class SimBench {
 public:
     SimBench();
-    ~SimBench();
-    std::filesystem::path dir;
+
+private:
+    TempDir temp_{"vv-ops"};
+
+public:
+    const std::filesystem::path dir = temp_.path();
 
     void write_file(const std::string& relative, const std::vector<uint8_t>& bytes);
     std::vector<uint8_t> read_file(const std::string& relative) const;

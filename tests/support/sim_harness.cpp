@@ -4,7 +4,6 @@
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include "host/cp437.h"
 #include "support/text.h"
@@ -34,15 +33,11 @@ std::vector<std::string> lines_of(const std::string& text) {
 }  // namespace
 
 void SimFixture::SetUp() {
-    char tmpl[] = "/tmp/vv-e2e-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir = tmpl;
+    temp_ = std::make_unique<TempDir>("vv-e2e");
+    dir = temp_->path();
 }
 
-void SimFixture::TearDown() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-}
+void SimFixture::TearDown() { temp_.reset(); }
 
 void SimFixture::write_file(const std::string& relative, const std::vector<uint8_t>& bytes) {
     const auto p = dir / relative;

@@ -5,8 +5,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "support/temp_dir.h"
 
 namespace vv::test {
 
@@ -22,7 +25,7 @@ struct SimResult {
 };
 
 struct SimOptions {
-    std::string keys;
+    std::string keys{};
     bool trace = false;
     bool screen_log = false;
     bool stats = false;
@@ -34,6 +37,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    std::unique_ptr<TempDir> temp_;
     std::filesystem::path dir;  // the machine's folder
     void write_file(const std::string& relative, const std::vector<uint8_t>& bytes);
     std::vector<uint8_t> read_file(const std::string& relative) const;
