@@ -21,12 +21,17 @@ constexpr const char* kResultLines[] = {
 
 char batch_driver(Run& run) {
     for (int16_t devindex = 0; devindex < run.DeviceCount; ++devindex) {
+        // A signal is held for the whole card, so that its result line is
+        // written before the program ends and the cards after it are left
+        // alone; it takes effect when the hold ends.
+        run.pf.flash_busy(true);
         if (run.Verbose_Mode != 0)
             run.con.cprintf("Updating card %d of %d..", devindex + 1, run.DeviceCount);
         flash_setup(run, static_cast<uint16_t>(run.DeviceID), static_cast<uint16_t>(devindex));
         const uint8_t result = UPDATE(run);
         if (run.Verbose_Mode != 0 && result <= RES_INVALID_DISK)
             run.con.printf("%s", kResultLines[result]);
+        run.pf.flash_busy(false);
         if (result != RES_PASS) {
             main_end(run);
             return static_cast<char>(result + 1);

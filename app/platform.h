@@ -79,7 +79,8 @@ public:
     virtual void write_stdout(const char* bytes, size_t size) = 0;
 
     // While a chip is erased, programmed or read back, the platform holds
-    // back whatever would end the program (signals on Linux).
+    // back whatever would end the program (signals on Linux). Holds nest;
+    // the end of the outermost one is where a held ending takes effect.
     virtual void flash_busy(bool busy) = 0;
 
 protected:

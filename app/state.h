@@ -38,6 +38,17 @@ struct FlashState {
     uint16_t sub_port = 0;      // I/O base + 0x14, flash command port
     uint16_t Def_ROM_Seg = 0;
     uint32_t Def_ROM_Addr = 0;
+    // The ROM base register holds the sizing pattern: the card decodes its
+    // ROM until flash access is disabled, which every way out makes sure of.
+    bool rom_base_set = false;
+};
+
+// The last backup or update that reached the flash, and its result: what a
+// user must be told when a signal ends the program after it.
+enum class FlashOp : uint8_t { none, backup, update };
+struct LastFlash {
+    FlashOp op = FlashOp::none;
+    uint8_t result = 0;
 };
 
 struct Run {
@@ -62,6 +73,7 @@ struct Run {
     int16_t Card_Index = 0;  // 0-based PCI index among DeviceID's cards
     int16_t Card_Total = 0;
     int16_t bios_size = 0;
+    LastFlash last_flash;
 };
 
 }  // namespace vv

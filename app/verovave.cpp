@@ -5,10 +5,16 @@
 #include "app/menu.h"
 #include "discovery/cardexist.h"
 #include "discovery/romnum.h"
+#include "flash/flashsub.h"
 
 namespace vv {
 
-void main_end(Run& run) { run.pf.unreal_close(); }
+void main_end(Run& run) {
+    // A way out that skipped the disable (an ESC, a signal, a failure before
+    // flash access) must not leave the card decoding its ROM.
+    if (run.fs.rom_base_set) flash_disable_flash_memory_access(run);
+    run.pf.unreal_close();
+}
 
 char VEROVAVE_main(Run& run, int16_t argc, const char* const* argv) {
     run.pf.unreal_start();

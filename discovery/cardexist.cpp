@@ -76,7 +76,10 @@ uint8_t CARDEXIST(Run& run) {
     }
 
     if (run.Param_Mode != 0) {
-        if (NUM == 0) return 1;
+        if (NUM == 0) {
+            if (run.Verbose_Mode != 0) run.con.printf("%s", text::batch_no_card);
+            return 1;
+        }
         run.DeviceCount = NUM;
         return 0;
     }

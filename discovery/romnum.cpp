@@ -41,7 +41,13 @@ char identify_chip(Run& run) {
 char DEF_ROMNUM(Run& run) {
     flash_enable_flash_memory_access(run);
     const int16_t id = try_families(run);
-    if (id == ROM_UNKNOWN) show_unknown(run);
+    if (id == ROM_UNKNOWN) {
+        // No one waits at a batch run to press ESC.
+        if (run.Param_Mode == 0)
+            show_unknown(run);
+        else if (run.Verbose_Mode != 0)
+            run.con.printf("%s", text::batch_unknown_chip);
+    }
     flash_disable_flash_memory_access(run);
     return static_cast<char>(id & 0xFF);
 }

@@ -35,6 +35,10 @@ constexpr const char* select_tail[] = {
     "\xBA          ESC:EXIT          \xBA",
 };
 
+// Batch mode with "/v": the same news as the boxes, as one line.
+constexpr const char* batch_no_card = "Fail: Talvero Quarn 66 is not found!\n";
+constexpr const char* batch_unknown_chip = "Fail: The Flash Memory type is unknown!\n";
+
 constexpr const char* both_models = "K4 & K6 : could not be compossible";
 
 }  // namespace vv::text

@@ -43,4 +43,7 @@ function(vv_dos_com target)
     COMMENT "Linking ${COM_NAME}"
     VERBATIM)
   add_custom_target(${target} ALL DEPENDS ${out})
+  # The object files are another target's outputs: only Ninja would see that
+  # through the file dependencies, the Makefile generator needs the order.
+  add_dependencies(${target} ${COM_OBJECTS})
 endfunction()

@@ -36,7 +36,9 @@ constexpr uint8_t time_limit = 0x20;  // DQ5
 }  // namespace status
 
 constexpr ChipFamily kWin29c{"Winbond W29C", 0x5555, 0x2AAA, 0xDA, 0xC1, true, 10, true, 10000, false};
-constexpr ChipFamily kMx29f{"Macronix MX29F", 0x555, 0x2AA, 0xC2, 0x18, false, 2, false, 5000, true};
+// The MX29F leaves identification mode only on a reset: without one, a warm
+// restart would find the ID bytes where the option ROM should be.
+constexpr ChipFamily kMx29f{"Macronix MX29F", 0x555, 0x2AA, 0xC2, 0x18, false, 2, true, 5000, true};
 constexpr ChipFamily kAt49f{"Atmel AT49F", 0x5555, 0x2AAA, 0x1F, 0x04, false, 10, true, 50000, true};
 
 // The family of a chip type code (1 to 3), nullptr for any other code.

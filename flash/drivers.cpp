@@ -63,11 +63,11 @@ uint8_t erase(Run& run, const ChipFamily& f) {
     return toggle(run, f, 0);
 }
 
-uint8_t program_byte(Run& run, const ChipFamily& f, uint32_t off, uint16_t bsize,
-                     const uint8_t* buff) {
+uint8_t program_bytes(Run& run, const ChipFamily& f, uint32_t off, uint32_t bytes,
+                      const uint8_t* buff) {
     uint32_t offset = off;
     uint8_t result = 0;
-    for (uint32_t k = 0; k < static_cast<uint32_t>(bsize) * 1024; ++k, ++offset) {
+    for (uint32_t k = 0; k < bytes; ++k, ++offset) {
         prefix(run, f, cmd::program);
         data_cycle(run, offset, buff[k]);
         if (toggle(run, f, offset) != 0) {
@@ -107,10 +107,10 @@ uint8_t erase_win29c(Run& run) { return erase(run, kWin29c); }
 uint8_t erase_mx29f(Run& run) { return erase(run, kMx29f); }
 uint8_t erase_at49f(Run& run) { return erase(run, kAt49f); }
 
-uint8_t write_win29c(Run& run, uint32_t off, uint16_t bsize, const uint8_t* buff) {
+uint8_t program_win29c(Run& run, uint32_t off, uint32_t bytes, const uint8_t* buff) {
     uint32_t offset = off;
     uint8_t result = 0;
-    for (uint32_t page = 0; page < static_cast<uint32_t>(bsize) * 8 && result == 0; ++page) {
+    for (uint32_t page = 0; page < bytes / kPageSize && result == 0; ++page) {
         prefix(run, kWin29c, cmd::program);
         for (uint32_t k = 0; k < kPageSize; ++k, ++offset) data_cycle(run, offset, *buff++);
         delay_units(run, kWin29c.final_wait);
@@ -120,19 +120,31 @@ uint8_t write_win29c(Run& run, uint32_t off, uint16_t bsize, const uint8_t* buff
     return result;
 }
 
+uint8_t program_mx29f(Run& run, uint32_t off, uint32_t bytes, const uint8_t* buff) {
+    return program_bytes(run, kMx29f, off, bytes, buff);
+}
+
+uint8_t program_at49f(Run& run, uint32_t off, uint32_t bytes, const uint8_t* buff) {
+    return program_bytes(run, kAt49f, off, bytes, buff);
+}
+
+uint8_t write_win29c(Run& run, uint32_t off, uint16_t bsize, const uint8_t* buff) {
+    return program_win29c(run, off, static_cast<uint32_t>(bsize) * 1024, buff);
+}
+
 uint8_t write_mx29f(Run& run, uint32_t off, uint16_t bsize, const uint8_t* buff) {
-    return program_byte(run, kMx29f, off, bsize, buff);
+    return program_mx29f(run, off, static_cast<uint32_t>(bsize) * 1024, buff);
 }
 
 uint8_t write_at49f(Run& run, uint32_t off, uint16_t bsize, const uint8_t* buff) {
-    return program_byte(run, kAt49f, off, bsize, buff);
+    return program_at49f(run, off, static_cast<uint32_t>(bsize) * 1024, buff);
 }
 
 const ChipDriver* driver_for(char rom_number) {
     static constexpr ChipDriver drivers[] = {
-        {check_win29c, read_win29c, erase_win29c, write_win29c},
-        {check_mx29f, read_mx29f, erase_mx29f, write_mx29f},
-        {check_at49f, read_at49f, erase_at49f, write_at49f},
+        {check_win29c, read_win29c, erase_win29c, write_win29c, program_win29c, kPageSize},
+        {check_mx29f, read_mx29f, erase_mx29f, write_mx29f, program_mx29f, 1},
+        {check_at49f, read_at49f, erase_at49f, write_at49f, program_at49f, 1},
     };
     if (rom_number < ROM_WIN29C || rom_number > ROM_AT49F) return nullptr;
     return &drivers[rom_number - ROM_WIN29C];

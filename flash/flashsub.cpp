@@ -12,6 +12,7 @@ uint16_t flash_setup(Run& run, uint16_t DeviceID, uint16_t INDEX) {
 
     // Sizing: the ROM base register keeps only the address bits it decodes.
     if ((status = pf.pci_write16(fs.busdevfun, cfg::rom_base_lo, 0xC000)) != 0) return status;
+    fs.rom_base_set = true;
     if ((status = pf.pci_write16(fs.busdevfun, cfg::rom_base_hi, 0x0003)) != 0) return status;
     uint16_t word = 0;
     if ((status = pf.pci_read16(fs.busdevfun, cfg::rom_base_lo, &word)) != 0) return status;
@@ -45,7 +46,9 @@ uint16_t flash_enable_flash_memory_access(Run& run) {
 uint16_t flash_disable_flash_memory_access(Run& run) {
     uint16_t status = run.pf.pci_write16(run.fs.busdevfun, cfg::rom_base_hi, 0);
     if (status != 0) return status;
-    return run.pf.pci_write16(run.fs.busdevfun, cfg::rom_base_lo, 0);
+    status = run.pf.pci_write16(run.fs.busdevfun, cfg::rom_base_lo, 0);
+    if (status == 0) run.fs.rom_base_set = false;
+    return status;
 }
 
 void delay_units(Run& run, uint32_t units) {

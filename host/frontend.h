@@ -10,9 +10,10 @@
 namespace vv::host {
 
 // A signal that ends the program. Front ends throw it from read_key,
-// present, write_stdout or flash_busy(true), never between flash_busy(true)
-// and flash_busy(false); the executable's main catches it, runs main_end,
-// restores the terminal and exits with 128 + signal.
+// present, write_stdout or flash_busy, never between flash_busy(true) and
+// the flash_busy(false) that ends the outermost hold (holds nest); the
+// executable's main catches it, runs main_end, restores the terminal and
+// ends by that signal.
 struct Interrupted {
     int signal;
 };

@@ -106,9 +106,10 @@ uint8_t SAVE(Run& run) {
         }
     }
     const uint16_t disabled = flash_disable_flash_memory_access(run);
+    if (result == RES_PASS && disabled != 0) result = RES_HW_ERROR;
+    run.last_flash = LastFlash{.op = FlashOp::backup, .result = result};
     run.pf.flash_busy(false);
-    if (result != RES_PASS) return result;
-    return disabled != 0 ? RES_HW_ERROR : RES_PASS;
+    return result;
 }
 
 }  // namespace vv

@@ -49,6 +49,19 @@ bool verify_written(UpdateJob& job, const ChipDriver& chip, uint32_t off, uint16
     return true;
 }
 
+// The header kilobyte with its first two bytes, the signature, reaching the
+// chip last: pages 1 to 7 and then page 0 of a W29C, bytes 2 to 1023 and
+// then byte 1 and byte 0 of the others. A stop anywhere before the last
+// unit leaves no 0x55 0xAA over an unfinished ROM.
+uint8_t program_header(Run& run, const ChipDriver& chip, const uint8_t* header) {
+    const uint32_t unit = chip.program_unit;
+    const uint32_t head = (2 + unit - 1) / unit * unit;  // the units holding the signature
+    if (chip.program(run, head, kHeaderSize - head, header + head) != 0) return 1;
+    for (uint32_t off = head; off > 0; off -= unit)
+        if (chip.program(run, off - unit, unit, header + off - unit) != 0) return 1;
+    return 0;
+}
+
 // Erase and program the validated image, header kilobyte last. Any failure
 // stops before the header is written, so no valid signature is left behind.
 uint8_t program_image(UpdateJob& job, const ChipDriver& chip, char family, uint32_t num) {
@@ -70,7 +83,7 @@ uint8_t program_image(UpdateJob& job, const ChipDriver& chip, char family, uint3
         if (!verify_written(job, chip, off, kBlockKB, job.block)) return RES_HW_ERROR;
         job.mark();
         if (i == num - 1) {
-            if (chip.write(run, 0, 1, job.ROM_header) != 0) return RES_HW_ERROR;
+            if (program_header(run, chip, job.ROM_header) != 0) return RES_HW_ERROR;
             if (!verify_written(job, chip, 0, 1, job.ROM_header)) return RES_HW_ERROR;
             job.mark();
         }
@@ -116,11 +129,12 @@ uint8_t UPDATE(Run& run) {
     if (run.Param_Mode == 0) draw_wait_box(run.con, kUpdateMark);
     if (flash_enable_flash_memory_access(run) != 0) return RES_HW_ERROR;
     run.pf.flash_busy(true);
-    const uint8_t result = program_image(job, *chip, family, num);
+    uint8_t result = program_image(job, *chip, family, num);
     const uint16_t disabled = flash_disable_flash_memory_access(run);
+    if (result == RES_PASS && disabled != 0) result = RES_HW_ERROR;
+    run.last_flash = LastFlash{.op = FlashOp::update, .result = result};
     run.pf.flash_busy(false);
-    if (result != RES_PASS) return result;
-    return disabled != 0 ? RES_HW_ERROR : RES_PASS;
+    return result;
 }
 
 }  // namespace vv

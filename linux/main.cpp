@@ -1,10 +1,12 @@
 // verovave: the program on the real PC under Linux.
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <vector>
 
 #include "app/verovave.h"
+#include "host/signal_end.h"
 #include "linux/error.h"
 #include "linux/linux_platform.h"
 #include "term/terminal.h"
@@ -21,7 +23,10 @@ int main(int argc, char** argv) {
     } catch (const vv::host::Interrupted& sig) {
         vv::main_end(*run);
         frontend.reset();
-        return 128 + sig.signal;
+        if (run->Param_Mode == 0)
+            std::fprintf(stderr, "verovave: %s: %s\n", strsignal(sig.signal),
+                         vv::host::last_flash_note(*run).c_str());
+        return vv::host::end_by_signal(sig.signal);
     } catch (const vv::lnx::PlatformError& e) {
         vv::main_end(*run);
         // The terminal first: a line written on the full screen would vanish.

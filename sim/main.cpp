@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/verovave.h"
+#include "host/signal_end.h"
 #include "sim/headless.h"
 #include "sim/machine.h"
 #include "sim/screendump.h"
@@ -150,6 +151,7 @@ int main(int argc, char** argv) {
     vv::sim::SimPlatform platform(*machine, *frontend);
     auto run = std::make_unique<vv::Run>(platform);
     int code;
+    int ended_by = 0;  // the signal that ended the program, if one did
     std::string failure;
     try {
         code = static_cast<unsigned char>(
@@ -160,6 +162,7 @@ int main(int argc, char** argv) {
         code = kExitPowerCut;
     } catch (const vv::host::Interrupted& sig) {
         vv::main_end(*run);
+        ended_by = sig.signal;
         code = 128 + sig.signal;
     } catch (const std::exception& e) {
         // The front end could not serve (no terminal, an unusable one).
@@ -170,6 +173,9 @@ int main(int argc, char** argv) {
     const int key_waits = headless != nullptr ? headless->key_waits() : 0;
     frontend.reset();  // gives the terminal back before anything is written
     if (!failure.empty()) std::cerr << "verovave-sim: " << failure << "\n";
+    if (ended_by != 0 && run->Param_Mode == 0)
+        std::cerr << "verovave-sim: " << strsignal(ended_by) << ": "
+                  << vv::host::last_flash_note(*run) << "\n";
 
     machine->save_flash();
     if (!opt.screen.empty()) {
@@ -184,5 +190,6 @@ int main(int argc, char** argv) {
     if (opt.stats) std::cerr << machine->stats_json() << "\n";
     if (screen_log != nullptr) std::fclose(screen_log);
     if (trace != nullptr) std::fclose(trace);
+    if (ended_by != 0) return vv::host::end_by_signal(ended_by);
     return code;
 }

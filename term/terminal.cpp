@@ -38,8 +38,8 @@ bool same_device(int a, int b) {
 // the first clear brings the full screen up too, since keys need it.
 //
 // Ending signals follow host::Interrupted: held from flash_busy(true) to
-// flash_busy(false), otherwise thrown from the next call, and a key wait
-// wakes for them at once.
+// flash_busy(false) and thrown there, otherwise thrown from the next call,
+// and a key wait wakes for them at once.
 class Terminal final : public host::Frontend {
 public:
     Terminal() {
@@ -89,9 +89,16 @@ public:
         act_on_signals();  // a reader that went away shows as SIGPIPE
     }
 
+    // Holds nest (a batch card holds around its update's own hold); the
+    // outermost end acts on what was held.
     void flash_busy(bool busy) override {
-        if (busy) act_on_signals();
-        busy_ = busy;
+        if (busy) {
+            if (busy_ == 0) act_on_signals();
+            ++busy_;
+        } else {
+            if (busy_ > 0) --busy_;
+            if (busy_ == 0) act_on_signals();
+        }
     }
 
     void leave_full_screen() {
@@ -115,7 +122,7 @@ private:
             if (signals_.take_continued()) presenter_->continued();
             if (signals_.take_resized()) presenter_->resized();
         }
-        if (!busy_ && signals_.pending() != 0) throw host::Interrupted{signals_.take_pending()};
+        if (busy_ == 0 && signals_.pending() != 0) throw host::Interrupted{signals_.take_pending()};
     }
 
     void enter_full_screen() {
@@ -144,7 +151,7 @@ private:
     std::unique_ptr<KeyReader> keys_;
     std::FILE* tty_ = nullptr;
     bool stdout_is_screen_ = false;
-    bool busy_ = false;
+    int busy_ = 0;
 };
 
 }  // namespace

@@ -23,6 +23,9 @@ public:
 
     void settextwindow(int top, int left, int bottom, int right);
     void settextposition(int row, int col);
+    // The cursor relative to the text window, as settextposition takes it.
+    int textrow() const { return screen_.cursor_row - top_ + 1; }
+    int textcol() const { return screen_.cursor_col - left_ + 1; }
     void settextcolor(int colour);
     void setbkcolor(int colour);
     void clearscreen(int area);  // 0: whole screen, 2: current window

@@ -143,15 +143,17 @@ TEST_F(Discovery, EscInTheSelectionLeaves) {
 }
 
 // Chip identification: the order of the checks and the warning box.
-TEST_F(Discovery, UnknownChipShowsItsBoxEvenInBatchModeAndDisablesAccess) {
+// Batch mode has nobody to press ESC: no box, no key, one line under "/v".
+TEST_F(Discovery, UnknownChipInBatchModeWaitsForNoKeyAndDisablesAccess) {
     add_cards(0x4B34, 1);
     run.Param_Mode = 0xFF;
+    run.Verbose_Mode = 0xFF;
     ASSERT_EQ(CARDEXIST(run), 0);
     pf.config_writes.clear();
-    pf.keys = {kEnter, kEsc};
     EXPECT_EQ(DEF_ROMNUM(run), ROM_UNKNOWN);
-    EXPECT_EQ(pf.waits.size(), 2u);
-    EXPECT_EQ(row_text(s(), 1), std::string(80, ' '));
+    EXPECT_TRUE(pf.waits.empty());
+    EXPECT_EQ(pf.presents, 0);
+    EXPECT_EQ(pf.out, "Fail: The Flash Memory type is unknown!\r\n");
     ASSERT_GE(pf.config_writes.size(), 2u);
     EXPECT_EQ(pf.config_writes[pf.config_writes.size() - 2].reg, 0x32);
     EXPECT_EQ(pf.config_writes.back().reg, 0x30);
@@ -193,12 +195,12 @@ TEST_P(ChipOrder, FirstFamilyThatAnswersWins) {
     }
 }
 
-// W29C: 6 entry + 3 exit; MX29F: 3 entry; AT49F: 3 entry + 3 exit.
+// W29C: 6 entry + 3 exit; MX29F: 3 entry + 3 reset; AT49F: 3 entry + 3 exit.
 INSTANTIATE_TEST_SUITE_P(Table, ChipOrder,
                          ::testing::Values(ChipCase{0xDA, 0xC1, ROM_WIN29C, 9},
-                                           ChipCase{0xC2, 0x18, ROM_MX29F, 12},
-                                           ChipCase{0x1F, 0x04, ROM_AT49F, 18},
-                                           ChipCase{0xC1, 0xDA, ROM_UNKNOWN, 18}));
+                                           ChipCase{0xC2, 0x18, ROM_MX29F, 15},
+                                           ChipCase{0x1F, 0x04, ROM_AT49F, 21},
+                                           ChipCase{0xC1, 0xDA, ROM_UNKNOWN, 21}));
 
 }  // namespace
 }  // namespace vv

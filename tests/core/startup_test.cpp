@@ -136,5 +136,55 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"menu_select_error_then_exit", {}, 1, true, {0x011B, 0x1C0D, '3'}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Every way out leaves the card in use with its ROM base register clear:
+// the ends that skip the identification's or operation's own disable, and
+// a key wait that never returns (as when a signal ends the program there).
+struct DisableCase {
+    const char* name;
+    std::vector<const char*> args;
+    int cards;
+    bool known_chip;
+    std::vector<uint16_t> keys;  // running out ends the program at that wait
+};
+
+class WaysOut : public ::testing::TestWithParam<DisableCase> {};
+
+TEST_P(WaysOut, FlashAccessEndsDisabled) {
+    const DisableCase& c = GetParam();
+    test::FakePlatform pf;
+    for (int k = 0; k < c.cards; ++k) {
+        test::FakeCard card;
+        card.regs[0x20] = 0xD001;
+        card.regs[0x26] = 0xFEB0;
+        pf.cards.push_back(card);
+    }
+    if (c.known_chip) {
+        pf.memory[0xFEB00000] = 0xDA;
+        pf.memory[0xFEB00001] = 0xC1;
+    }
+    pf.keys.assign(c.keys.begin(), c.keys.end());
+    vv::Run run(pf);
+    std::vector<const char*> argv{"VEROVAVE"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    try {
+        VEROVAVE_main(run, static_cast<int16_t>(argv.size()), argv.data());
+    } catch (const test::OutOfKeys&) {
+        main_end(run);
+    }
+    const test::FakeCard& card = pf.card_at(run.fs.busdevfun);
+    EXPECT_EQ(card.regs.at(0x30), 0);
+    EXPECT_EQ(card.regs.at(0x32), 0);
+    EXPECT_EQ(pf.unreal_closes, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WaysOut,
+    ::testing::Values(DisableCase{"unknown_chip_box_never_answered", {}, 1, false, {}},
+                      DisableCase{"card_selection_left_with_esc", {}, 3, true, {0x011B}},
+                      DisableCase{"card_selection_never_answered", {}, 3, true, {}},
+                      DisableCase{"menu_never_answered", {}, 1, true, {}},
+                      DisableCase{"batch_file_missing", {"/f", "x.bin"}, 2, true, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace vv

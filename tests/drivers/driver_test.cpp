@@ -125,18 +125,24 @@ INSTANTIATE_TEST_SUITE_P(Families, ByteWrites,
                          ::testing::Values(ByteWriteCase{"AT49F", ROM_AT49F, "delay C350"},
                                            ByteWriteCase{"MX29F", ROM_MX29F, "delay 1388"}));
 
-TEST(Drivers, CheckMx29fSendsNothingAfterItsReads) {
+// The MX29F stays in identification mode until reset: the check resets it
+// after its reads, so the window shows the ROM again.
+TEST(Drivers, CheckMx29fResetsTheChipAfterItsReads) {
     Bench b("MX29F");
     b.start_trace();
     EXPECT_EQ(check_mx29f(b.run()), 0);
     const auto t = b.stop_trace();
-    ASSERT_EQ(t.size(), 6u);
+    ASSERT_EQ(t.size(), 10u);
     EXPECT_EQ(t[0], "out32 D014 000555AA");
     EXPECT_EQ(t[1], "out32 D014 0002AA55");
     EXPECT_EQ(t[2], "out32 D014 00055590");
     EXPECT_EQ(t[3], "delay 2");
-    EXPECT_EQ(t[4].substr(0, 13), "rd8 FEB00000 ");
-    EXPECT_EQ(t[5].substr(0, 13), "rd8 FEB00001 ");
+    EXPECT_EQ(t[4], "rd8 FEB00000 -> C2");
+    EXPECT_EQ(t[5], "rd8 FEB00001 -> 18");
+    EXPECT_EQ(t[6], "out32 D014 000555AA");
+    EXPECT_EQ(t[7], "out32 D014 0002AA55");
+    EXPECT_EQ(t[8], "out32 D014 000555F0");
+    EXPECT_EQ(t[9], "delay A");
 }
 
 TEST(Drivers, ChecksLeaveW29cAndAt49fInReadMode) {

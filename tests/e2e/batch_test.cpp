@@ -161,8 +161,52 @@ TEST_F(Batch, TheHeaderKilobyteIsProgrammedLast) {
                 data_addresses.push_back(values[d] >> 8);
     ASSERT_EQ(data_addresses.size(), 32768u + 1024u);
     for (size_t k = 0; k < 32768; ++k) ASSERT_EQ(data_addresses[k], k);
-    for (size_t k = 0; k < 1024; ++k) ASSERT_EQ(data_addresses[32768 + k], k);
+    // Within the header kilobyte the page holding the signature comes last.
+    for (size_t k = 0; k < 896; ++k) ASSERT_EQ(data_addresses[32768 + k], 128 + k);
+    for (size_t k = 0; k < 128; ++k) ASSERT_EQ(data_addresses[32768 + 896 + k], k);
 }
+
+// Nobody waits at a batch run: no usable card ends it at once, silently, or
+// with one line under "/v", with or without a key script.
+struct UnattendedCase {
+    const char* name;
+    std::vector<Card> cards;
+    bool verbose;
+    bool no_keys;
+    const char* out;
+};
+
+class BatchUnattended : public Batch, public ::testing::WithParamInterface<UnattendedCase> {};
+
+TEST_P(BatchUnattended, EndsWithoutWaitingForAKey) {
+    const UnattendedCase& c = GetParam();
+    const auto old = make_rom(131072, 0, true, true, 9);
+    write_file("card0.rom", old);
+    write_machine(machine(c.cards));
+    std::vector<std::string> args{"/f", "a:\\kvx66.bin"};
+    if (c.verbose) args.push_back("/v");
+    const auto r = run(args, {.no_keys = c.no_keys});
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(cells(r, 12, 1, 80), std::string(80, ' '));  // no box drawn
+    if (!c.cards.empty()) {
+        EXPECT_EQ(read_file("card0.rom"), old);
+    }
+}
+
+const std::vector<Card> kUnknownChip{{R"({"id":[1,2]})", 64}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BatchUnattended,
+    ::testing::Values(
+        UnattendedCase{"unknown_chip_verbose", kUnknownChip, true, false,
+                       "Fail: The Flash Memory type is unknown!\n"},
+        UnattendedCase{"unknown_chip_verbose_no_terminal", kUnknownChip, true, true,
+                       "Fail: The Flash Memory type is unknown!\n"},
+        UnattendedCase{"unknown_chip_quiet_no_terminal", kUnknownChip, false, true, ""},
+        UnattendedCase{"no_card_verbose", {}, true, false, "Fail: Talvero Quarn 66 is not found!\n"},
+        UnattendedCase{"no_card_quiet_no_terminal", {}, false, true, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A power cut anywhere before the header kilobyte leaves no valid
 // signature, and a new update of the same card then succeeds.

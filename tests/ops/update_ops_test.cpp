@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/dialogs.h"
 #include "image/save.h"
 #include "image/update.h"
 #include "support/rom_image.h"
@@ -16,13 +17,22 @@ using test::make_rom;
 using test::one_card;
 using test::SimBench;
 
-// Marks "X " counted from box row 6, column 17 of the wait box.
+// Marks "X " counted from box row 6, column 17 of the wait box, going on
+// in the row below; the box's inside ends at screen column 59.
 int marks(const Run& run, uint8_t mark) {
     int n = 0;
-    for (int col = 37; col + 1 <= 80; col += 2) {
-        if (run.con.screen().at(18, col).ch != mark) break;
-        ++n;
-    }
+    for (int row = 18; row <= 19; ++row)
+        for (int col = 37; col + 1 <= 59; col += 2) {
+            if (run.con.screen().at(row, col).ch != mark) return n;
+            ++n;
+        }
+    return n;
+}
+
+int anywhere(const Run& run, uint8_t glyph) {
+    int n = 0;
+    for (int row = 1; row <= kRows; ++row)
+        for (int col = 1; col <= kCols; ++col) n += run.con.screen().at(row, col).ch == glyph;
     return n;
 }
 
@@ -180,6 +190,59 @@ INSTANTIATE_TEST_SUITE_P(
                        ::testing::Values(LengthCase{0x00, 1}, LengthCase{0x30, 2},
                                          LengthCase{0x40, 2}, LengthCase{0x4D, 3},
                                          LengthCase{0x80, 4}, LengthCase{0xFF, 8})));
+
+// Long operations keep their marks inside the wait box, and the result
+// dialog leaves none of them behind.
+struct LongCase {
+    const char* chip;
+    bool backup;
+    uint8_t mark;
+    int marks;
+};
+
+class LongOperations : public ::testing::TestWithParam<LongCase> {};
+
+TEST_P(LongOperations, MarksStayInsideTheBox) {
+    const LongCase& c = GetParam();
+    SimBench b;
+    b.write_file("card0.rom", make_rom(131072, 0xFF));
+    b.write_file("IMG.BIN", make_rom(131072, 0));
+    vv::Run& run = b.start(one_card(c.chip, 128), c.backup ? "b.bin<Enter><Enter>" : "img.bin<Enter><Enter>");
+    const uint8_t result = c.backup ? SAVE(run) : UPDATE(run);
+    ASSERT_EQ(result, RES_PASS);
+    EXPECT_EQ(marks(run, c.mark), c.marks);
+    EXPECT_EQ(anywhere(run, c.mark), c.marks);
+    for (int row = 14; row <= 19; ++row) EXPECT_EQ(run.con.screen().at(row, 60).ch, 0xBA) << row;
+    if (c.backup)
+        show_backup_result(run, result);
+    else
+        show_update_result(run, result);
+    EXPECT_EQ(anywhere(run, c.mark), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LongOperations,
+                         ::testing::Values(LongCase{"W29C", true, 0xDC, 17},
+                                           LongCase{"MX29F", false, 0xDB, 12}));
+
+// An MX29F is put back in read mode after it was asked its ID: the window
+// shows the ROM, not C2 18, to whatever reads it next.
+TEST(ChipModes, AnMx29fAnswersWithItsArrayAfterEveryOperation) {
+    SimBench b;
+    const auto rom = make_rom(131072, 0x40);
+    b.write_file("card0.rom", rom);
+    b.write_file("IMG.BIN", make_rom(32768, 0x40, true, true, 3));
+    vv::Run& run = b.start(one_card("MX29F", 64), "b.bin<Enter>img.bin<Enter>");
+    auto array_shows = [&] {
+        sim::FlashChip& chip = *b.machine().card(0).chip();
+        const uint64_t now = b.machine().now_ns();
+        return chip.read(0, now) == chip.contents()[0] && chip.read(1, now) == chip.contents()[1];
+    };
+    EXPECT_TRUE(array_shows()) << "after identification";
+    ASSERT_EQ(SAVE(run), RES_PASS);
+    EXPECT_TRUE(array_shows()) << "after a backup";
+    ASSERT_EQ(UPDATE(run), RES_PASS);
+    EXPECT_TRUE(array_shows()) << "after an update";
+}
 
 TEST(BackupOps, ABackupFedBackProgramsTheSameBytes) {
     SimBench b;

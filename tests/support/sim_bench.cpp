@@ -47,11 +47,12 @@ std::vector<uint8_t> SimBench::flash(size_t card) {
 }
 
 std::string one_card(const std::string& chip, int rom_kb, const std::string& faults,
-                     const std::string& disk_a) {
+                     const std::string& disk_a, const std::string& machine_faults) {
     return R"({"cards":[{"device":"0x4B34","chip":")" + chip + R"(","rom_kb":)" +
            std::to_string(rom_kb) + R"(,"flash":"card0.rom","faults":)" + faults +
            R"(}],"drives":{"A":{"disk":)" + disk_a +
-           R"(,"dir":"floppy-a"},"C":{"dir":"."}},"current_drive":"C"})";
+           R"(,"dir":"floppy-a"},"C":{"dir":"."}},"current_drive":"C","faults":)" +
+           machine_faults + "}";
 }
 
 }  // namespace vv::test

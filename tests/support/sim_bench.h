@@ -22,10 +22,19 @@ class HookedPlatform final : public sim::SimPlatform {
 public:
     using SimPlatform::SimPlatform;
     std::function<bool(uint16_t reg, uint16_t value)> fail_config_write;
+    uint64_t out32_count = 0;  // flash bus cycles sent so far
+    std::vector<uint32_t>* out32_log = nullptr;  // their values, when set
+    std::function<void()> after_out32;             // runs once each cycle is done
 
     uint16_t pci_write16(uint16_t l, uint16_t r, uint16_t v) override {
         if (fail_config_write && fail_config_write(r, v)) return 0x8700;
         return SimPlatform::pci_write16(l, r, v);
+    }
+    void out32(uint16_t port, uint32_t value) override {
+        ++out32_count;
+        if (out32_log != nullptr) out32_log->push_back(value);
+        SimPlatform::out32(port, value);
+        if (after_out32) after_out32();
     }
 };
 
@@ -57,6 +66,7 @@ private:
 
 // A machine file with one card.
 std::string one_card(const std::string& chip, int rom_kb, const std::string& faults = "{}",
-                     const std::string& disk_a = "\"ready\"");
+                     const std::string& disk_a = "\"ready\"",
+                     const std::string& machine_faults = "{}");
 
 }  // namespace vv::test

@@ -65,7 +65,8 @@ SimResult SimFixture::run(const std::vector<std::string>& args, const SimOptions
         cmd += "XDG_STATE_HOME=" + shell_quote((dir / "state").string()) + " " + shell_quote(VV_SIM_BINARY);
     else
         cmd += shell_quote(VV_SIM_BINARY) + " --machine machine.json";
-    cmd += " --keys " + shell_quote(o.keys) + " --screen screen.out";
+    if (!o.no_keys) cmd += " --keys " + shell_quote(o.keys);
+    cmd += " --screen screen.out";
     if (o.trace) cmd += " --trace trace.out";
     if (o.screen_log) cmd += " --screen-log screenlog.out";
     if (o.stats) cmd += " --stats";

@@ -30,6 +30,7 @@ struct SimOptions {
     bool screen_log = false;
     bool stats = false;
     bool default_machine = false;  // the user's default machine under dir/state
+    bool no_keys = false;          // no key script: the terminal front end, with no terminal
 };
 
 class SimFixture : public ::testing::Test {

@@ -25,15 +25,35 @@ int interrupted_by(host::Frontend& fe) {
 
 class HeldSignals : public ::testing::TestWithParam<int> {};
 
+int ended_by(host::Frontend& fe) {
+    try {
+        fe.flash_busy(false);
+    } catch (const host::Interrupted& i) {
+        return i.signal;
+    }
+    return 0;
+}
+
 TEST_P(HeldSignals, WaitForTheEndOfTheFlashOperation) {
     const int sig = GetParam();
     auto fe = open_terminal();
     fe->flash_busy(true);
     ASSERT_EQ(raise(sig), 0);
     EXPECT_EQ(interrupted_by(*fe), 0) << "thrown while busy";
-    fe->flash_busy(false);
-    EXPECT_EQ(interrupted_by(*fe), sig);
+    EXPECT_EQ(ended_by(*fe), sig);
     EXPECT_EQ(interrupted_by(*fe), 0) << "acted on twice";
+}
+
+// A batch card holds around its update's own hold: only the outer end acts.
+TEST_P(HeldSignals, NestedHoldsEndAtTheOutermost) {
+    const int sig = GetParam();
+    auto fe = open_terminal();
+    fe->flash_busy(true);
+    fe->flash_busy(true);
+    ASSERT_EQ(raise(sig), 0);
+    EXPECT_EQ(ended_by(*fe), 0) << "thrown at the inner end";
+    EXPECT_EQ(interrupted_by(*fe), 0) << "thrown while still held";
+    EXPECT_EQ(ended_by(*fe), sig);
 }
 
 TEST_P(HeldSignals, EndTheProgramAtOnceOtherwise) {

@@ -20,6 +20,7 @@
 #include "support/text.h"
 #include "term/grid.h"
 #include "term/tmux_session.h"
+#include "term/trace_tap.h"
 
 #ifndef VV_SIM_BINARY
 #error "VV_SIM_BINARY must name the verovave-sim executable"
@@ -39,82 +40,6 @@ std::string slurp(const fs::path& p) {
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
-}
-
-// The program's bus trace read through a FIFO. The program can run no
-// further than a pipe's worth ahead of the reader, so stopping the reading
-// at a bus cycle holds the program close behind it.
-class TraceTap {
-public:
-    TraceTap(const fs::path& fifo, std::string marker) : marker_(std::move(marker)) {
-        if (mkfifo(fifo.c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
-        fd_ = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd_ < 0) throw std::runtime_error("open fifo");
-        thread_ = std::thread([this] { run(); });
-    }
-    ~TraceTap() {
-        stop_ = true;
-        thread_.join();
-        close(fd_);
-    }
-    bool at_marker() const { return at_marker_; }
-    void go_on() { go_on_ = true; }
-    bool finished() const { return finished_; }
-
-private:
-    void run() {
-        std::string tail;
-        bool writer_seen = false;
-        char buffer[4096];
-        while (!stop_) {
-            if (at_marker_ && !go_on_) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                continue;
-            }
-            pollfd p{fd_, POLLIN, 0};
-            poll(&p, 1, 50);
-            const ssize_t n = read(fd_, buffer, sizeof buffer);
-            if (n > 0) {
-                writer_seen = true;
-                if (!at_marker_) {
-                    tail.append(buffer, static_cast<size_t>(n));
-                    if (tail.find(marker_) != std::string::npos) at_marker_ = true;
-                    if (tail.size() > marker_.size()) tail.erase(0, tail.size() - marker_.size());
-                }
-            } else if (n == 0 && writer_seen) {
-                finished_ = true;
-                return;
-            } else {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-        }
-    }
-
-    std::string marker_;
-    int fd_ = -1;
-    std::atomic<bool> at_marker_{false}, go_on_{false}, finished_{false}, stop_{false};
-    std::thread thread_;
-};
-
-// A line of /proc/PID/status as a number ("State" gives its letter).
-std::string proc_status(pid_t pid, const std::string& field) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(field + ":", 0) == 0) {
-            const size_t v = line.find_first_not_of(" \t", field.size() + 1);
-            return v == std::string::npos ? "" : line.substr(v);
-        }
-    return "";
-}
-
-bool signal_pending(pid_t pid, int sig) {
-    const uint64_t bit = uint64_t{1} << (sig - 1);
-    for (const char* field : {"SigPnd", "ShdPnd"}) {
-        const std::string v = proc_status(pid, field);
-        if (!v.empty() && (std::stoull(v, nullptr, 16) & bit) != 0) return true;
-    }
-    return false;
 }
 
 // One run of verovave-sim in a tmux window, on the default machine of a
@@ -414,6 +339,10 @@ TEST_F(TerminalRun, CtrlCDuringAnUpdateLetsItFinishThenEnds) {
     EXPECT_TRUE(eventually([&] { return trace.finished(); }));
     expect_terminal_as_found();
     expect_card_holds_update();
+    // Below the shell's text, once the terminal is back: what the card holds.
+    EXPECT_TRUE(wait_for_words("Interrupt: the last update, from a:\\kvx66.bin, completed: the card "
+                               "holds the new image"))
+        << session_->capture();
     // It stopped on the wait box with every mark of a two-block update (five
     // on this chip), before drawing the result.
     const CellScreen last = parse_screen_dump(slurp(dir_ / "final.screen"));

@@ -1,0 +1,103 @@
+// Batch mode ended by a signal in the middle of a card's update: the update
+// runs to its end, its result line is written, the next card is left alone,
+// and the shell sees the signal.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/rom_image.h"
+#include "support/temp_dir.h"
+#include "term/trace_tap.h"
+
+#ifndef VV_SIM_BINARY
+#error "VV_SIM_BINARY must name the verovave-sim executable"
+#endif
+
+namespace vv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> read_bytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const std::string s = ss.str();
+    return {s.begin(), s.end()};
+}
+
+void write_bytes(const fs::path& p, const std::vector<uint8_t>& bytes) {
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Runs verovave-sim in `dir` with standard output to out.txt and no terminal.
+pid_t spawn(const fs::path& dir, const std::vector<std::string>& args) {
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    if (chdir(dir.c_str()) != 0) _exit(120);
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0 || err < 0) _exit(121);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    setsid();  // no controlling terminal: the run is unattended
+    std::vector<char*> argv{const_cast<char*>(VV_SIM_BINARY)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(VV_SIM_BINARY, argv.data());
+    _exit(122);
+}
+
+TEST(BatchSignals, TheCardBeingUpdatedFinishesAndReports) {
+    TempDir temp("vv-batch-signal");
+    const fs::path& dir = temp.path();
+    fs::create_directories(dir / "floppy-a");
+    const auto image = make_rom(32768, 0x40);
+    const auto older = make_rom(131072, 0x40, true, true, 5);
+    write_bytes(dir / "floppy-a" / "KVX66.BIN", image);
+    write_bytes(dir / "card0.rom", older);
+    write_bytes(dir / "card1.rom", older);
+    std::ofstream(dir / "machine.json")
+        << R"({"cards":[{"device":"0x4B34","chip":"W29C","rom_kb":64,"flash":"card0.rom"},)"
+           R"({"device":"0x4B34","chip":"W29C","rom_kb":64,"flash":"card1.rom"}],)"
+           R"("drives":{"A":{"disk":"ready","dir":"floppy-a"},"C":{"dir":"."}},"current_drive":"C"})";
+
+    TraceTap trace(dir / "trace.fifo", "00555510");  // the first card's chip erase
+    const pid_t pid = spawn(dir, {"--machine", "machine.json", "--trace", "trace.fifo", "--", "/f",
+                                  "a:\\kvx66.bin", "/v"});
+    ASSERT_GT(pid, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!trace.at_marker() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(trace.at_marker());
+    ASSERT_EQ(kill(pid, SIGINT), 0);
+    // Taken by the program's handler while it is still held at the erase.
+    while (signal_pending(pid, SIGINT) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    trace.go_on();
+
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), SIGINT);
+    const auto out = read_bytes(dir / "out.txt");
+    EXPECT_EQ(std::string(out.begin(), out.end()), "Updating card 1 of 2..Pass!\n\n");
+    std::vector<uint8_t> programmed(131072, 0xFF);
+    std::copy(image.begin(), image.end(), programmed.begin());
+    EXPECT_EQ(read_bytes(dir / "card0.rom"), programmed);
+    EXPECT_EQ(read_bytes(dir / "card1.rom"), older);
+}
+
+}  // namespace
+}  // namespace vv::test
