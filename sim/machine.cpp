@@ -288,15 +288,20 @@ std::string Machine::stats_json() const {
     return buf;
 }
 
-void Machine::save_flash() {
+std::vector<std::string> Machine::save_flash() {
     flush_delay();
     if (trace_ != nullptr) std::fflush(trace_);
+    std::vector<std::string> failures;
     for (const auto& card : cards_) {
         FlashChip* chip = card->chip();
         if (chip == nullptr) continue;
         chip->power_off(!powered_off_);
-        if (!card->config().flash.empty()) write_flash_file(card->config().flash, chip->contents());
+        std::string error;
+        const std::string& path = card->config().flash;
+        if (!path.empty() && !write_flash_file(path, chip->contents(), &error))
+            failures.push_back(error);
     }
+    return failures;
 }
 
 }  // namespace vv::sim

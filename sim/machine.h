@@ -23,9 +23,10 @@
 
 namespace vv::sim {
 
-// A machine file that cannot be used; what() names the file and the field.
+// A machine file that cannot be used; the message names the file and the field.
 struct MachineError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+    explicit MachineError(const std::string& m) : std::runtime_error(m), message(m) {}
+    std::string message;  // whole: what() ends at a NUL a field name may hold
 };
 
 // The machine's power_cut fault: the run stops at once.
@@ -69,8 +70,9 @@ public:
     std::string stats_json() const;
     // Writes the flash files back. After a power cut the chips keep what
     // they held at that moment; after an orderly end a W29C page still
-    // loading had its time-out and was programmed.
-    void save_flash();
+    // loading had its time-out and was programmed. Returns one message for
+    // each flash file that could not be written.
+    std::vector<std::string> save_flash();
 
     // For tests and benchmarks.
     uint64_t now_ns() const { return clock_ns_; }

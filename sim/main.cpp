@@ -12,6 +12,7 @@
 #include "host/signal_end.h"
 #include "sim/headless.h"
 #include "sim/machine.h"
+#include "sim/report.h"
 #include "sim/screendump.h"
 #include "sim/sim_platform.h"
 #include "term/terminal.h"
@@ -106,7 +107,8 @@ int main(int argc, char** argv) {
     Options opt;
     std::string error;
     if (!parse_options(argc, argv, &opt, &error)) {
-        std::cerr << "verovave-sim: " << error << "\n" << kUsage;
+        vv::sim::report(error);
+        std::cerr << kUsage;
         return kExitHarness;
     }
 
@@ -129,7 +131,10 @@ int main(int argc, char** argv) {
         if (!opt.trace.empty() && !(trace = open_output(opt.trace, &error)))
             throw vv::sim::MachineError(error);
     } catch (const vv::sim::MachineError& e) {
-        std::cerr << "verovave-sim: " << e.what() << "\n";
+        vv::sim::report(e.message);
+        return kExitHarness;
+    } catch (const std::exception& e) {
+        vv::sim::report(e.what());
         return kExitHarness;
     }
     machine->set_trace(trace);
@@ -172,12 +177,16 @@ int main(int argc, char** argv) {
     }
     const int key_waits = headless != nullptr ? headless->key_waits() : 0;
     frontend.reset();  // gives the terminal back before anything is written
-    if (!failure.empty()) std::cerr << "verovave-sim: " << failure << "\n";
+    if (!failure.empty()) vv::sim::report(failure);
     if (ended_by != 0 && run->Param_Mode == 0)
-        std::cerr << "verovave-sim: " << strsignal(ended_by) << ": "
-                  << vv::host::last_flash_note(*run) << "\n";
+        vv::sim::report(std::string(strsignal(ended_by)) + ": " + vv::host::last_flash_note(*run));
 
-    machine->save_flash();
+    // A chip whose contents are lost is a failed run, whatever the program said.
+    for (const std::string& lost : machine->save_flash()) {
+        vv::sim::report(lost);
+        code = kExitHarness;
+        ended_by = 0;
+    }
     if (!opt.screen.empty()) {
         std::FILE* f = std::fopen(opt.screen.c_str(), "wb");
         if (f != nullptr) {

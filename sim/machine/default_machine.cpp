@@ -35,8 +35,9 @@ constexpr const char* kDefaultMachine = R"({
 void write_new(const fs::path& p, const std::vector<uint8_t>& data) {
     std::error_code ec;
     if (fs::exists(p, ec)) return;  // never overwrite what the user has
-    if (!write_flash_file(p.string(), data))
-        throw MachineError(p.string() + ": cannot create the default machine");
+    std::string error;
+    if (!write_flash_file(p.string(), data, &error))
+        throw MachineError("cannot create the default machine: " + error);
 }
 
 }  // namespace

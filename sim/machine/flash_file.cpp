@@ -6,8 +6,9 @@
 
 namespace vv::sim {
 
-bool write_flash_file(const std::string& path, const std::vector<uint8_t>& data) {
+bool write_flash_file(const std::string& path, const std::vector<uint8_t>& data, std::string* error) {
     const std::string temp = path + ".new";
+    errno = 0;
     std::FILE* f = std::fopen(temp.c_str(), "wb");
     bool ok = f != nullptr;
     if (ok) {
@@ -16,7 +17,7 @@ bool write_flash_file(const std::string& path, const std::vector<uint8_t>& data)
     }
     if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
     if (!ok) {
-        std::fprintf(stderr, "verovave-sim: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+        *error = "cannot write " + path + ": " + (errno != 0 ? std::strerror(errno) : "write failed");
         std::remove(temp.c_str());
     }
     return ok;

@@ -7,8 +7,8 @@
 namespace vv::sim {
 
 // Writes `data` to `path` through a temporary file and a rename, so that an
-// interrupted write never leaves half a flash behind. False (and a line on
-// standard error) when the file could not be written.
-bool write_flash_file(const std::string& path, const std::vector<uint8_t>& data);
+// interrupted write never leaves half a flash behind. False, with *error
+// naming the file and the reason, when the file could not be written.
+bool write_flash_file(const std::string& path, const std::vector<uint8_t>& data, std::string* error);
 
 }  // namespace vv::sim

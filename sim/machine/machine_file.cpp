@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <set>
 #include <sstream>
@@ -31,8 +32,9 @@ class Checker {
 public:
     Checker(std::string label, fs::path base) : label_(std::move(label)), base_(std::move(base)) {}
 
+    // An empty field is the document as a whole.
     [[noreturn]] void fail(const std::string& field, const std::string& what) const {
-        throw MachineError(label_ + ": " + field + ": " + what);
+        throw MachineError(label_ + ": " + (field.empty() ? "" : field + ": ") + what);
     }
 
     void object(const json& v, const std::string& field) const {
@@ -92,7 +94,10 @@ public:
 
     // A path relative to the machine file, made absolute.
     fs::path path(const json& v, const std::string& field) const {
-        fs::path p(text(v, field));
+        const std::string name = text(v, field);
+        // The system would end the name at the NUL and use another file.
+        if (name.find('\0') != std::string::npos) fail(field, "must not contain a NUL character");
+        fs::path p(name);
         if (p.is_relative()) p = base_ / p;
         std::error_code ec;
         const fs::path abs = fs::absolute(p, ec);
@@ -328,8 +333,10 @@ void parse_machine_faults(const Checker& c, const json& v, MachineConfig* m) {
                                        "a count of doubleword outputs, 1 or more");
 }
 
-// Refuses a key given twice in one object: JSON would quietly keep the last.
-struct DuplicateKeys {
+// Follows the parser through the document so that a value it cannot take is
+// named by its field, and refuses a key given twice in one object: JSON
+// would quietly keep the last.
+struct FieldTracker {
     struct Frame {
         bool array;
         long index;
@@ -339,13 +346,22 @@ struct DuplicateKeys {
     const Checker* checker;
     std::vector<Frame> frames;
 
-    std::string path_to(const std::string& key) const {
+    // The field of the innermost object or list.
+    std::string container() const {
         std::string p;
         for (const Frame& f : frames) {
             if (&f == &frames.back()) break;
             p = f.array ? Checker::at(p, static_cast<size_t>(f.index)) : Checker::join(p, f.key);
         }
-        return Checker::join(p, key);
+        return p;
+    }
+
+    // The field whose value the parser is reading.
+    std::string current() const {
+        if (frames.empty()) return "";
+        const Frame& f = frames.back();
+        if (f.array) return Checker::at(container(), static_cast<size_t>(f.index + 1));
+        return Checker::join(container(), f.key);
     }
 
     bool operator()(int, json::parse_event_t event, json& parsed) {
@@ -359,7 +375,8 @@ struct DuplicateKeys {
             case E::array_end: frames.pop_back(); break;
             case E::key: {
                 const std::string key = parsed.get<std::string>();
-                if (!frames.back().keys.insert(key).second) checker->fail(path_to(key), "given twice");
+                if (!frames.back().keys.insert(key).second)
+                    checker->fail(Checker::join(container(), key), "given twice");
                 frames.back().key = key;
                 break;
             }
@@ -369,21 +386,28 @@ struct DuplicateKeys {
     }
 };
 
-}  // namespace
+// The library's message without its "[json.exception...] " tag.
+std::string reason(const json::exception& e) {
+    std::string what = e.what();
+    const size_t cut = what.find("] ");
+    return cut == std::string::npos ? what : what.substr(cut + 2);
+}
 
-MachineConfig parse_machine_text(const std::string& text, const std::string& label,
-                                 const fs::path& base) {
-    const Checker c(label, base);
-    json doc;
+json parse_json(const Checker& c, const std::string& text, const std::string& label) {
+    FieldTracker fields{&c, {}};
     try {
-        DuplicateKeys dup{&c, {}};
-        doc = json::parse(text, std::ref(dup));
+        return json::parse(text, std::ref(fields));
     } catch (const json::parse_error& e) {
-        std::string what = e.what();
-        const size_t cut = what.find("] ");
-        if (cut != std::string::npos) what = what.substr(cut + 2);
-        throw MachineError(label + ": not valid JSON: " + what);
+        throw MachineError(label + ": not valid JSON: " + reason(e));
+    } catch (const json::exception& e) {
+        constexpr int kNumberOverflow = 406;  // beyond what a double holds
+        c.fail(fields.current(), e.id == kNumberOverflow ? "number out of range" : reason(e));
     }
+}
+
+MachineConfig parse_document(const std::string& text, const std::string& label, const fs::path& base) {
+    const Checker c(label, base);
+    const json doc = parse_json(c, text, label);
     if (!doc.is_object()) throw MachineError(label + ": must hold one JSON object { ... }");
     c.only(doc, "", {"cards", "drives", "current_drive", "faults"});
 
@@ -416,6 +440,20 @@ MachineConfig parse_machine_text(const std::string& text, const std::string& lab
     }
     if (doc.contains("faults")) parse_machine_faults(c, doc["faults"], &m);
     return m;
+}
+
+}  // namespace
+
+MachineConfig parse_machine_text(const std::string& text, const std::string& label,
+                                 const fs::path& base) {
+    try {
+        return parse_document(text, label, base);
+    } catch (const MachineError&) {
+        throw;
+    } catch (const std::exception& e) {
+        // Only for what the checks above do not foresee: still one line naming the file.
+        throw MachineError(label + ": cannot be used: " + e.what());
+    }
 }
 
 MachineConfig read_machine_file(const std::string& path) {

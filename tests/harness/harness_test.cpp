@@ -1,11 +1,14 @@
 // The verovave-sim harness: key scripts, screen dumps and its command line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sys/wait.h>
 
 #include "sim/keyscript.h"
+#include "sim/report.h"
 #include "sim/screendump.h"
+#include "support/rom_image.h"
 #include "support/sim_harness.h"
 
 namespace vv::sim {
@@ -105,6 +108,139 @@ TEST_F(HarnessCli, ScreenLogHasOneSnapshotPerKeyWait) {
     EXPECT_EQ(r.screen_log.find("@screen 4"), std::string::npos);
     EXPECT_EQ(r.screen_header.substr(0, 17), "@screen 4 final c");
 }
+
+TEST(Printable, ControlBytesAndBadUtf8AreEscaped) {
+    const std::pair<std::string, std::string> table[] = {
+        {"a:\\kvx66.bin \xC3\xA9 \xE2\x94\x80", "a:\\kvx66.bin \xC3\xA9 \xE2\x94\x80"},
+        {"a\rb\nc\td", "a\\rb\\nc\\td"},
+        {std::string("\0\x0B\x1B\x7F", 4), "\\x00\\x0B\\x1B\\x7F"},
+        {"\xC2\x9B" "2J", "\\xC2\\x9B2J"},          // C1 CSI
+        {"\xC2\xA0", "\xC2\xA0"},                     // no-break space
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},     // U+1F600
+        {"\xFF\xFE", "\\xFF\\xFE"},
+        {"\xC3", "\\xC3"},                             // cut short at the end
+        {"\xC3(", "\\xC3("},                           // cut short by ASCII
+        {"\xC0\xAF", "\\xC0\\xAF"},                   // overlong '/'
+        {"\xE0\x80\xAF", "\\xE0\\x80\\xAF"},         // overlong '/'
+        {"\xED\xA0\x80", "\\xED\\xA0\\x80"},         // a surrogate
+        {"\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},  // above U+10FFFF
+    };
+    for (const auto& [text, shown] : table) EXPECT_EQ(printable(text), shown) << shown;
+}
+
+// Whatever a script or a machine file holds, the error line is one line of
+// printable text.
+struct EscapeCase {
+    const char* name;
+    std::string machine_name;
+    std::string machine;
+    std::string keys;
+    std::string line;  // after "verovave-sim: "
+    friend void PrintTo(const EscapeCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class EscapedMessages : public test::SimFixture, public ::testing::WithParamInterface<EscapeCase> {};
+
+TEST_P(EscapedMessages, ShowControlBytesAndBadUtf8Escaped) {
+    const EscapeCase& c = GetParam();
+    write_machine(c.machine, c.machine_name);
+    const auto r = run({}, {.keys = c.keys, .machine = c.machine_name});
+    EXPECT_EQ(r.code, 98);
+    EXPECT_EQ(r.err, "verovave-sim: " + c.line + "\n");
+    for (size_t k = 0; k + 1 < r.err.size(); ++k)
+        EXPECT_GE(static_cast<unsigned char>(r.err[k]), 0x20) << "raw byte at " << k;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, EscapedMessages,
+    ::testing::Values(
+        EscapeCase{"key script", "machine.json", "{}", "<a\rb\x0B" "c\xFF>",
+                   "key script: unknown key <a\\rb\\x0Bc\\xFF>"},
+        EscapeCase{"field name", "machine.json", R"({"x\u000d\u000by\u0000\u0085": 1})", "",
+                   "machine.json: x\\r\\x0By\\x00\\xC2\\x85: unknown field"},
+        EscapeCase{"file name", "m\x1B[2J\xFF.json", R"({"colour": 1})", "",
+                   "m\\x1B[2J\\xFF.json: colour: unknown field"}));
+
+// A number JSON allows but no double or integer holds, in a field the file
+// may have or not: refused like any other bad value.
+struct NumberCase {
+    const char* name;
+    std::string card_fields;  // the card's fields after its device and chip
+    std::string field;
+    friend void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class OutOfRangeNumbers : public test::SimFixture, public ::testing::WithParamInterface<NumberCase> {};
+
+TEST_P(OutOfRangeNumbers, AreRefusedNamingTheFileAndTheField) {
+    write_machine(R"({"cards":[{"device":"0x4B34","chip":"W29C",)" + GetParam().card_fields + "}]}");
+    const auto r = run({"/?"});
+    EXPECT_EQ(r.code, 98);
+    EXPECT_EQ(r.err.rfind("verovave-sim: machine.json: " + GetParam().field + ": ", 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(r.err.back(), '\n');
+}
+
+const std::string kHugeInteger = "123456789012345678901234567890";
+const std::string kBeyondDouble = "1" + std::string(400, '0');
+
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, OutOfRangeNumbers,
+    ::testing::Values(
+        NumberCase{"rom_kb 1e400", R"("rom_kb":1e400)", "cards[0].rom_kb"},
+        NumberCase{"rom_kb -1e999", R"("rom_kb":-1e999)", "cards[0].rom_kb"},
+        NumberCase{"rom_kb huge integer", R"("rom_kb":)" + kHugeInteger, "cards[0].rom_kb"},
+        NumberCase{"rom_kb -10^400", R"("rom_kb":-)" + kBeyondDouble, "cards[0].rom_kb"},
+        NumberCase{"io_base huge integer", R"("rom_kb":64,"io_base":)" + kHugeInteger, "cards[0].io_base"},
+        NumberCase{"register list 1e400", R"("rom_kb":64,"faults":{"config_read_fails":["0x32",1e400]})",
+                   "cards[0].faults.config_read_fails[1]"},
+        NumberCase{"unknown 1e400", R"("rom_kb":64,"speed":1e400)", "cards[0].speed"},
+        NumberCase{"unknown -1e999", R"("rom_kb":64,"speed":-1e999)", "cards[0].speed"},
+        NumberCase{"unknown huge integer", R"("rom_kb":64,"speed":)" + kHugeInteger, "cards[0].speed"},
+        NumberCase{"unknown 10^400", R"("rom_kb":64,"speed":)" + kBeyondDouble, "cards[0].speed"},
+        NumberCase{"unknown nested -1e999", R"("rom_kb":64,"speed":{"max":[-1e999]})",
+                   "cards[0].speed.max[0]"}));
+
+// The flash file is the chip: if it cannot be written back the run failed,
+// after the program has said what it did. /proc takes no new files, not even
+// from root.
+struct WriteBackCase {
+    const char* flash;
+    const char* faults;
+    int code;
+    const char* out;  // how standard output begins
+    friend void PrintTo(const WriteBackCase& c, std::ostream* os) {
+        *os << c.flash << (std::string(c.faults) == "{}" ? "" : " power cut") << " exit " << c.code;
+    }
+};
+
+class FlashWriteBack : public test::SimFixture, public ::testing::WithParamInterface<WriteBackCase> {};
+
+TEST_P(FlashWriteBack, ALostFlashFileEndsTheRunWith98) {
+    const WriteBackCase& c = GetParam();
+    write_file("floppy-a/KVX66.BIN", test::make_rom(32768, 0x40));
+    write_machine(std::string(R"({"cards":[{"device":"0x4B34","chip":"W29C","rom_kb":64,"flash":")") +
+                  c.flash + R"("}],"drives":{"A":{"disk":"ready","dir":"floppy-a"}},"faults":)" +
+                  c.faults + "}");
+    const auto r = run({"/v", "/f", "a:\\kvx66.bin"});
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_EQ(r.out.rfind(c.out, 0), 0u) << r.out;
+    if (c.code == 98) {
+        EXPECT_EQ(r.err.rfind(std::string("verovave-sim: cannot write ") + c.flash + ": ", 0), 0u) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    } else {
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+constexpr const char* kCut = R"({"power_cut":{"after_out32":100}})";
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, FlashWriteBack,
+    ::testing::Values(WriteBackCase{"card0.rom", "{}", 0, "Updating card 1 of 1..Pass!\n"},
+                      WriteBackCase{"/proc/vv-card.rom", "{}", 98, "Updating card 1 of 1..Pass!\n"},
+                      WriteBackCase{"card0.rom", kCut, 97, "Updating card 1 of 1.."},
+                      WriteBackCase{"/proc/vv-card.rom", kCut, 98, "Updating card 1 of 1.."}));
 
 }  // namespace
 }  // namespace vv::sim

@@ -127,7 +127,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{R"({"faults": {"power_cut": {"after_out32": 0}}})",
                 "faults.power_cut.after_out32: must be a count of doubleword outputs, 1 or more"},
         BadCase{R"({"cards": [{"device": "0x4B34", "device": "0x4B36", "chip": "W29C", "rom_kb": 64}]})",
-                "cards[0].device: given twice"}));
+                "cards[0].device: given twice"},
+        BadCase{CARD(R"(, "flash": "card\u0000.rom")"), "cards[0].flash: must not contain a NUL character"},
+        // Numbers beyond a double, in a known field, an unknown one, a list.
+        BadCase{R"({"cards": [{"device": "0x4B34", "chip": "W29C", "rom_kb": 1e400}]})",
+                "cards[0].rom_kb: number out of range"},
+        BadCase{CARD(R"(, "speed": -1e999)"), "cards[0].speed: number out of range"},
+        BadCase{R"({"cards": [{"device": "0x4B34", "chip": {"id": [1, -1e999]}, "rom_kb": 64}]})",
+                "cards[0].chip.id[1]: number out of range"},
+        BadCase{R"({"faults": {"power_cut": {"after_out32": 123456789012345678901234567890}}})",
+                "faults.power_cut.after_out32: must be a count of doubleword outputs, 1 or more"},
+        BadCase{"1e400", "number out of range"}));
 
 TEST_F(MachineFile, NotJsonAtAll) {
     const std::string path = write(R"({"cards": [})");

@@ -55,8 +55,8 @@ bool SimFixture::exists(const std::string& relative) const {
     return std::filesystem::exists(dir / relative);
 }
 
-void SimFixture::write_machine(const std::string& json) {
-    std::ofstream(dir / "machine.json") << json;
+void SimFixture::write_machine(const std::string& json, const std::string& name) {
+    std::ofstream(dir / name) << json;
 }
 
 SimResult SimFixture::run(const std::vector<std::string>& args, const SimOptions& o) {
@@ -64,7 +64,7 @@ SimResult SimFixture::run(const std::vector<std::string>& args, const SimOptions
     if (o.default_machine)
         cmd += "XDG_STATE_HOME=" + shell_quote((dir / "state").string()) + " " + shell_quote(VV_SIM_BINARY);
     else
-        cmd += shell_quote(VV_SIM_BINARY) + " --machine machine.json";
+        cmd += shell_quote(VV_SIM_BINARY) + " --machine " + shell_quote(o.machine);
     if (!o.no_keys) cmd += " --keys " + shell_quote(o.keys);
     cmd += " --screen screen.out";
     if (o.trace) cmd += " --trace trace.out";

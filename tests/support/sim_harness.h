@@ -31,6 +31,7 @@ struct SimOptions {
     bool stats = false;
     bool default_machine = false;  // the user's default machine under dir/state
     bool no_keys = false;          // no key script: the terminal front end, with no terminal
+    std::string machine = "machine.json";
 };
 
 class SimFixture : public ::testing::Test {
@@ -43,7 +44,7 @@ protected:
     void write_file(const std::string& relative, const std::vector<uint8_t>& bytes);
     std::vector<uint8_t> read_file(const std::string& relative) const;
     bool exists(const std::string& relative) const;
-    void write_machine(const std::string& json);
+    void write_machine(const std::string& json, const std::string& name = "machine.json");
     SimResult run(const std::vector<std::string>& args, const SimOptions& options = {});
 };
 
