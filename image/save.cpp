@@ -18,8 +18,9 @@ constexpr BoxText kNameBox[] = {
     {5, 4, "c:\\talvero\\kvx66.bin"},
 };
 
-constexpr const char* kTempNames[] = {"VVBACKUP.TMP", "VVBACKU2.TMP"};
 constexpr size_t kTempNameSize = kNameSize + 13;
+// VVBACKUP.TMP, then VVBACKU1.TMP to VVBACK99.TMP.
+constexpr uint8_t kTempTries = 100;
 
 bool same_name_ignoring_case(const char* a, const char* b) {
     for (; *a != '\0' && *b != '\0'; ++a, ++b) {
@@ -31,16 +32,18 @@ bool same_name_ignoring_case(const char* a, const char* b) {
     return *a == *b;
 }
 
-// The backup is written beside its target and put in its place only once it
-// is whole, so a failed backup never costs the older file.
-void temp_name_for(const char* target, char* out) {
-    size_t dir_len = 0;
-    for (size_t k = 0; target[k] != '\0'; ++k)
-        if (target[k] == '\\' || target[k] == '/' || target[k] == ':') dir_len = k + 1;
-    const char* temp = kTempNames[0];
-    if (same_name_ignoring_case(target + dir_len, temp)) temp = kTempNames[1];
-    mem_copy(out, target, dir_len);
-    mem_copy(out + dir_len, temp, str_len(temp) + 1);
+size_t folder_length(const char* name) {
+    size_t length = 0;
+    for (size_t k = 0; name[k] != '\0'; ++k)
+        if (name[k] == '\\' || name[k] == '/' || name[k] == ':') length = k + 1;
+    return length;
+}
+
+// Name number `attempt` of the temporary file, an 8.3 name.
+void temp_leaf(uint8_t attempt, char* out) {
+    mem_copy(out, "VVBACKUP.TMP", 13);
+    if (attempt >= 10) out[6] = static_cast<char>('0' + attempt / 10);
+    if (attempt >= 1) out[7] = static_cast<char>('0' + attempt % 10);
 }
 
 struct SaveJob {
@@ -58,6 +61,35 @@ struct SaveJob {
         if (block != nullptr) run.pf.heap_free(block);
     }
 };
+
+// The backup is written beside its target and put in its place only once
+// it is whole, so a failed backup never costs the older file. The temporary
+// file is created under a name nobody uses: only a file this backup created
+// is ever renamed or deleted.
+bool create_temp(SaveJob& job) {
+    const char* target = job.run.Save_Name;
+    const size_t folder = folder_length(target);
+    mem_copy(job.temp, target, folder);
+    for (uint8_t attempt = 0; attempt < kTempTries; ++attempt) {
+        temp_leaf(attempt, job.temp + folder);
+        if (same_name_ignoring_case(target + folder, job.temp + folder)) continue;
+        const int handle = job.run.pf.file_open(job.temp, FileMode::create_new);
+        if (handle >= 0) {
+            job.fout = handle;
+            return true;
+        }
+        if (handle != kFileExists) return false;
+    }
+    return false;
+}
+
+// A read-only file or a folder of the target's name cannot be replaced: found
+// before the ROM is read, not at the rename.
+bool target_replaceable(Run& run) {
+    uint8_t attributes = 0;
+    if (!run.pf.file_attributes(run.Save_Name, &attributes)) return true;
+    return (attributes & (kAttrReadOnly | kAttrDirectory)) == 0;
+}
 
 // Reads the ROM block by block into the open temporary file.
 uint8_t copy_rom(SaveJob& job, const ChipDriver& chip) {
@@ -89,9 +121,7 @@ uint8_t SAVE(Run& run) {
 
     const ChipDriver* chip = driver_for(run.ROM_NUMBER);
     if (chip == nullptr) return RES_HW_ERROR;
-    temp_name_for(run.Save_Name, job.temp);
-    job.fout = run.pf.file_open(job.temp, FileMode::write);
-    if (job.fout < 0) return RES_OPEN_FAIL;
+    if (!target_replaceable(run) || !create_temp(job)) return RES_OPEN_FAIL;
 
     draw_wait_box(run.con, kBackupMark);
     if (flash_enable_flash_memory_access(run) != 0) return RES_HW_ERROR;

@@ -3,6 +3,7 @@
 // read, and faults the machine file cannot express can be injected.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -17,21 +18,27 @@
 
 namespace vv::test {
 
-// The emulated platform with a hook on configuration writes.
+// The emulated platform with hooks on configuration writes and file writes.
 class HookedPlatform final : public sim::SimPlatform {
 public:
     using SimPlatform::SimPlatform;
     std::function<bool(uint16_t reg, uint16_t value)> fail_config_write;
+    std::function<bool()> fail_file_write;  // true: nothing is written, as on a full disk
 
     uint16_t pci_write16(uint16_t l, uint16_t r, uint16_t v) override {
         if (fail_config_write && fail_config_write(r, v)) return 0x8700;
         return SimPlatform::pci_write16(l, r, v);
+    }
+    size_t file_write(int handle, const void* buffer, size_t size) override {
+        if (fail_file_write && fail_file_write()) return 0;
+        return SimPlatform::file_write(handle, buffer, size);
     }
 };
 
 class SimBench {
 public:
     SimBench();
+    ~SimBench();
 
 private:
     TempDir temp_{"vv-ops"};
@@ -47,8 +54,12 @@ public:
     sim::Machine& machine() { return *machine_; }
     HookedPlatform& platform() { return *platform_; }
     std::vector<uint8_t> flash(size_t card = 0);
+    // The bus trace from start_trace on, one line per access.
+    void start_trace();
+    std::vector<std::string> trace();
 
 private:
+    std::FILE* trace_ = nullptr;
     std::unique_ptr<sim::Machine> machine_;
     std::unique_ptr<sim::Headless> frontend_;
     std::unique_ptr<HookedPlatform> platform_;
