@@ -7,6 +7,7 @@
 #include <map>
 
 #include "image/save.h"
+#include "image/update.h"
 #include "support/fake_platform.h"
 #include "support/rom_image.h"
 #include "support/sim_bench.h"
@@ -120,10 +121,110 @@ TEST_P(BackupRefused, BeforeTheRomIsRead) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BackupRefused,
-    ::testing::Values(RefusedCase{"read_only_file", "c:\\roms\\old.bin", "roms", "old.bin", false},
-                      RefusedCase{"read_only_file_on_a", "a:\\OLD.BIN", "floppy-a", "old.bin", false},
-                      RefusedCase{"folder", "c:\\roms\\sub", "roms", "sub", true}),
+    ::testing::Values(
+        RefusedCase{"read_only_file", "c:\\roms\\old.bin", "roms", "old.bin", false},
+        RefusedCase{"read_only_file_on_a", "a:\\OLD.BIN", "floppy-a", "old.bin", false},
+        RefusedCase{"folder", "c:\\roms\\sub", "roms", "sub", true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A PCI option ROM of two images: 40 KB that says another follows (unless
+// `first_indicator` marks it last), then 32 KB marked last.
+std::vector<uint8_t> two_image_rom(uint8_t first_indicator = 0x00, uint32_t first_size = 40960,
+                                   uint16_t second_pcir_at = 0x1C) {
+    auto rom = test::make_pci_image(first_size, first_indicator);
+    const auto second = test::make_pci_image(32768, 0x80, 2, second_pcir_at);
+    rom.insert(rom.end(), second.begin(), second.end());
+    return rom;
+}
+
+// The wait box holds `count` marks and no more.
+void expect_marks(const Run& run, int count) {
+    std::string marks;
+    for (int k = 0; k < count; ++k) marks += "\xDC ";
+    const int last = 36 + static_cast<int>(marks.size());
+    EXPECT_EQ(test::row_text(run.con.screen(), 18, 37, last + 1), marks + " ");
+}
+
+TEST(BackupImages, AnUpdatedMultiImageRomIsSavedWholeAndUpdatesAgain) {
+    SimBench b;
+    auto file = two_image_rom();
+    file.resize(81920, 0xFF);  // whole blocks for the update; 8 KB of 0xFF sum to 0
+    b.write_file("IMG.BIN", file);
+    vv::Run& run = b.start(one_card("W29C", 128), "img.bin<Enter>back.bin<Enter>back.bin<Enter>");
+    ASSERT_EQ(UPDATE(run), RES_PASS);
+    const auto flash = b.flash();
+    ASSERT_EQ(SAVE(run), RES_PASS);
+    const auto saved = b.read_file("back.bin");
+    ASSERT_EQ(saved.size(), 81920u);
+    EXPECT_TRUE(std::equal(saved.begin(), saved.end(), flash.begin()));
+    expect_marks(run, 11);
+    EXPECT_EQ(UPDATE(run), RES_PASS);
+    EXPECT_EQ(b.flash(), flash);
+}
+
+struct ImagesCase {
+    const char* name;
+    std::vector<uint8_t> rom;
+    int blocks;
+    uint32_t header_kb;  // read at most besides the blocks, for the images' headers
+};
+
+// Bytes the trace shows read from the card's window.
+uint32_t window_bytes_read(const std::vector<std::string>& trace) {
+    uint32_t bytes = 0;
+    for (const std::string& line : trace) {
+        if (line.rfind("rd8 ", 0) == 0) bytes += 1;
+        if (line.rfind("rd16 ", 0) == 0) bytes += 2;
+    }
+    return bytes;
+}
+
+class BackupImages : public ::testing::TestWithParam<std::tuple<const char*, ImagesCase>> {};
+
+TEST_P(BackupImages, EveryImageOfAGoodChainNothingPastIt) {
+    const char* chip = std::get<0>(GetParam());
+    const ImagesCase& c = std::get<1>(GetParam());
+    SimBench b;
+    auto flash = c.rom;
+    flash.resize(131072, 0xFF);
+    b.write_file("card0.rom", flash);
+    vv::Run& run = b.start(one_card(chip, 128), "back.bin<Enter>");
+    b.start_trace();
+    ASSERT_EQ(SAVE(run), RES_PASS);
+    const auto saved = b.read_file("back.bin");
+    ASSERT_EQ(saved.size(), static_cast<size_t>(c.blocks) * 16384);
+    EXPECT_TRUE(std::equal(saved.begin(), saved.end(), flash.begin()));
+    expect_marks(run, 2 * c.blocks + 1);
+    EXPECT_LE(window_bytes_read(b.trace()), saved.size() + c.header_kb * 1024);
+}
+
+std::vector<uint8_t> without_pcir(std::vector<uint8_t> rom) {
+    rom[0x1C] = 'X';
+    return rom;
+}
+
+std::vector<uint8_t> without_second_signature(std::vector<uint8_t> rom) {
+    rom[40960] = 0;
+    rom[40961] = 0;
+    return rom;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BackupImages,
+    ::testing::Combine(
+        ::testing::Values("W29C", "MX29F", "AT49F"),
+        ::testing::Values(ImagesCase{"two_images", two_image_rom(), 5, 1},
+                          // The first image's length byte decides, as for one image.
+                          ImagesCase{"broken_chain", without_second_signature(two_image_rom()), 3, 1},
+                          // One image: nothing read but the blocks, as ever.
+                          ImagesCase{"first_marked_last", two_image_rom(0x80), 3, 0},
+                          ImagesCase{"no_pci_structure", without_pcir(test::make_pci_image(32768, 0)), 2, 0},
+                          // The second image's structure straddles a kilobyte.
+                          ImagesCase{"structure_across_a_kilobyte",
+                                     two_image_rom(0x00, 40448, 0x1F0), 5, 3})),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
+    });
 
 }  // namespace
 }  // namespace vv
