@@ -18,7 +18,16 @@ struct DiskStatus {
     bool carry;
 };
 
-enum class FileMode : uint8_t { read, write };
+// write creates or truncates (DOS 3Ch); create_new creates only a name
+// that is not taken (DOS 5Bh), so no one's file is ever truncated.
+enum class FileMode : uint8_t { read, write, create_new };
+
+// file_open's failure for create_new when the name exists (DOS error 50h).
+constexpr int kFileExists = -2;
+
+// DOS file attribute bits (INT 21h AX=4300h).
+constexpr uint8_t kAttrReadOnly = 0x01;
+constexpr uint8_t kAttrDirectory = 0x10;
 
 class Platform {
 public:
@@ -46,7 +55,7 @@ public:
                                   uint8_t sector, const uint8_t* buffer) = 0;
 
     // DOS files by their DOS-style names. Handles are small non-negative
-    // numbers; -1 is failure.
+    // numbers; -1 is failure (kFileExists: create_new found the name taken).
     virtual uint8_t dos_getdrive() = 0;  // 1 = A:, 2 = B:, 3 = C:, ...
     // The drive that holds a name without a drive letter: under DOS the
     // current drive; a host may know better (a path on a mounted diskette).
@@ -61,6 +70,9 @@ public:
     virtual bool file_close(int handle) = 0;  // false: data may not be on disk
     virtual bool file_size(int handle, uint32_t* size) = 0;
     virtual bool file_delete(const char* name) = 0;
+    // The DOS attributes of an existing file or folder; false when the name
+    // is not there. Hosts report the read-only and directory bits only.
+    virtual bool file_attributes(const char* name, uint8_t* attributes) = 0;
     // Replaces `to` with `from` (DOS rename after delete): backups land whole.
     virtual bool file_rename(const char* from, const char* to) = 0;
 

@@ -13,14 +13,18 @@ constexpr uint8_t kRead = 0x3F;
 constexpr uint8_t kWrite = 0x40;
 constexpr uint8_t kDelete = 0x41;
 constexpr uint8_t kSeek = 0x42;
+constexpr uint8_t kAttributes = 0x43;
 constexpr uint8_t kAlloc = 0x48;
 constexpr uint8_t kFree = 0x49;
 constexpr uint8_t kRename = 0x56;
+constexpr uint8_t kCreateNew = 0x5B;
 
 constexpr uint8_t kSeekSet = 0;
 constexpr uint8_t kSeekCur = 1;
 constexpr uint8_t kSeekEnd = 2;
+constexpr uint8_t kGetAttributes = 0;
 constexpr uint8_t kErrFileNotFound = 0x02;
+constexpr uint8_t kErrFileExists = 0x50;
 
 // One DOS read or write moves at most this much: the normalised pointer's
 // offset (below 16) plus the count stays within its segment.
@@ -84,11 +88,16 @@ uint8_t DosPlatform::dos_getdrive() {
 }
 
 int DosPlatform::file_open(const char* name, FileMode mode) {
-    // Create truncates an existing file; open for reading denies nothing.
-    IntRegs r = mode == FileMode::write ? call_on_name(kCreate, name) : call_on_name(kOpen, name);
+    // Create truncates an existing file, create new refuses one; open for
+    // reading denies nothing.
+    const uint8_t function = mode == FileMode::write        ? kCreate
+                             : mode == FileMode::create_new ? kCreateNew
+                                                            : kOpen;
+    IntRegs r = call_on_name(function, name);
     r.ecx = 0;  // normal attributes
     vv_int21(&r);
-    return r.carry() ? -1 : static_cast<int>(r.eax & 0xFFFF);
+    if (!r.carry()) return static_cast<int>(r.eax & 0xFFFF);
+    return function == kCreateNew && r.ax() == kErrFileExists ? kFileExists : -1;
 }
 
 size_t DosPlatform::file_read(int handle, void* buffer, size_t size) {
@@ -121,6 +130,14 @@ bool DosPlatform::file_delete(const char* name) {
     IntRegs r = call_on_name(kDelete, name);
     vv_int21(&r);
     return !r.carry();
+}
+
+bool DosPlatform::file_attributes(const char* name, uint8_t* attributes) {
+    IntRegs r = call_on_name(kAttributes, name, kGetAttributes);
+    vv_int21(&r);
+    if (r.carry()) return false;
+    *attributes = static_cast<uint8_t>(r.ecx & 0xFF);
+    return true;
 }
 
 bool DosPlatform::file_rename(const char* from, const char* to) {

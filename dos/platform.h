@@ -39,6 +39,7 @@ public:
     bool file_close(int handle) override;
     bool file_size(int handle, uint32_t* size) override;
     bool file_delete(const char* name) override;
+    bool file_attributes(const char* name, uint8_t* attributes) override;
     bool file_rename(const char* from, const char* to) override;
 
     void* heap_alloc(size_t size) override;

@@ -1,7 +1,10 @@
 #include "host/dosfiles.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace vv::host {
 
@@ -15,12 +18,38 @@ std::FILE* DosFiles::get(int handle) const {
     return files_[static_cast<size_t>(handle)];
 }
 
+namespace {
+
+// Creates `path` only if nothing of that name exists, as DOS 5Bh does.
+std::FILE* create_exclusive(const std::string& path, bool* exists) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        *exists = errno == EEXIST;
+        return nullptr;
+    }
+    std::FILE* f = ::fdopen(fd, "wb");
+    if (f == nullptr) {
+        ::close(fd);
+        ::unlink(path.c_str());  // ours: created just now
+    }
+    return f;
+}
+
+}  // namespace
+
 int DosFiles::open(const std::string& path, FileMode mode) {
     if (path.empty()) return -1;
-    struct stat st {};
-    // DOS opens files, not directories.
-    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return -1;
-    std::FILE* f = std::fopen(path.c_str(), mode == FileMode::read ? "rb" : "wb");
+    std::FILE* f = nullptr;
+    if (mode == FileMode::create_new) {
+        bool exists = false;
+        f = create_exclusive(path, &exists);
+        if (exists) return kFileExists;
+    } else {
+        struct stat st {};
+        // DOS opens files, not directories.
+        if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return -1;
+        f = std::fopen(path.c_str(), mode == FileMode::read ? "rb" : "wb");
+    }
     if (f == nullptr) return -1;
     for (size_t k = 0; k < files_.size(); ++k) {
         if (files_[k] == nullptr) {
@@ -62,6 +91,21 @@ bool DosFiles::size(int handle, uint32_t* size) {
     if (f == nullptr || ::fstat(fileno(f), &st) != 0) return false;
     *size = st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
     return true;
+}
+
+bool dos_attributes(const std::string& path, uint8_t* attributes) {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return false;
+    *attributes = S_ISDIR(st.st_mode) ? kAttrDirectory : 0;
+    if ((st.st_mode & S_IWUSR) == 0 || ::access(path.c_str(), W_OK) != 0)
+        *attributes |= kAttrReadOnly;
+    return true;
+}
+
+bool replace_file(const std::string& from, const std::string& to) {
+    uint8_t attributes = 0;
+    if (dos_attributes(to, &attributes) && (attributes & kAttrReadOnly) != 0) return false;
+    return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
 }  // namespace vv::host

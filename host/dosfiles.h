@@ -12,6 +12,7 @@ namespace vv::host {
 class DosFiles {
 public:
     ~DosFiles();
+    // -1 on failure; kFileExists when create_new finds the path taken.
     int open(const std::string& path, FileMode mode);
     size_t read(int handle, void* buffer, size_t size);
     size_t write(int handle, const void* buffer, size_t size);
@@ -23,5 +24,13 @@ private:
     std::FILE* get(int handle) const;
     std::vector<std::FILE*> files_;
 };
+
+// The DOS attributes of a host file or folder: read-only when nobody may
+// write it (no owner write bit, or the system refuses this process). False
+// when the path is not there.
+bool dos_attributes(const std::string& path, uint8_t* attributes);
+
+// Puts `from` in the place of `to`; a read-only `to` stays, as under DOS.
+bool replace_file(const std::string& from, const std::string& to);
 
 }  // namespace vv::host

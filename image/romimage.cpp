@@ -25,8 +25,10 @@ uint8_t CHECK_IMAGE(Run& run, int fin, uint32_t S, uint8_t* block, uint32_t* num
     return RES_PASS;
 }
 
-uint8_t backup_block_count(uint8_t b2) {
+uint8_t backup_block_count(uint8_t b2, uint32_t images_end) {
     uint32_t blocks = (static_cast<uint32_t>(b2) + 31) / 32;
+    const uint32_t chain = (images_end + kBlockSize - 1) / kBlockSize;
+    if (chain > blocks) blocks = chain;
     if (blocks < 1) blocks = 1;
     if (blocks > kMaxBlocks) blocks = kMaxBlocks;
     return static_cast<uint8_t>(blocks);

@@ -10,6 +10,7 @@ constexpr uint32_t kBlockSize = 16384;
 constexpr uint16_t kBlockKB = 16;
 constexpr uint32_t kHeaderSize = 1024;
 constexpr uint32_t kMaxBlocks = 8;  // the 128 KB chip
+constexpr uint32_t kChipSize = kMaxBlocks * kBlockSize;
 constexpr uint8_t kSignature0 = 0x55;
 constexpr uint8_t kSignature1 = 0xAA;
 
@@ -17,8 +18,10 @@ constexpr uint8_t kSignature1 = 0xAA;
 // *num whole blocks, or RES_INVALID_FILE. `block` is the caller's 16 KB.
 uint8_t CHECK_IMAGE(Run& run, int fin, uint32_t S, uint8_t* block, uint32_t* num);
 
-// Blocks a backup saves for a ROM whose length byte (byte 2) is b2: every
-// started 16 KB block, at least one, at most the chip.
-uint8_t backup_block_count(uint8_t b2);
+// Blocks a backup saves for a ROM whose length byte (byte 2) is b2 and
+// whose chain of PCI images ends at `images_end` (0: no chain): every
+// started 16 KB block of the longer of the two, at least one, at most the
+// chip.
+uint8_t backup_block_count(uint8_t b2, uint32_t images_end = 0);
 
 }  // namespace vv

@@ -103,11 +103,16 @@ bool LinuxPlatform::file_delete(const char* name) {
     return names_.resolve(name, current_directory(), &path) && std::remove(path.c_str()) == 0;
 }
 
+bool LinuxPlatform::file_attributes(const char* name, uint8_t* attributes) {
+    std::string path;
+    return names_.resolve(name, current_directory(), &path) &&
+           host::dos_attributes(path, attributes);
+}
+
 bool LinuxPlatform::file_rename(const char* from, const char* to) {
     const std::string cwd = current_directory();
     std::string a, b;
-    return names_.resolve(from, cwd, &a) && names_.resolve(to, cwd, &b) &&
-           std::rename(a.c_str(), b.c_str()) == 0;
+    return names_.resolve(from, cwd, &a) && names_.resolve(to, cwd, &b) && host::replace_file(a, b);
 }
 
 void* LinuxPlatform::heap_alloc(size_t size) { return std::malloc(size); }

@@ -3,14 +3,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include <sys/stat.h>
-
 namespace vv::sim {
 
 int SimPlatform::file_open(const char* name, FileMode mode) {
     std::string path;
     if (!machine_.resolve(name, &path)) return -1;
-    if (mode == FileMode::write && !machine_.writable(name)) return -1;
+    if (mode != FileMode::read && !machine_.writable(name)) return -1;
     return files_.open(path, mode);
 }
 
@@ -20,14 +18,15 @@ bool SimPlatform::file_delete(const char* name) {
            std::remove(path.c_str()) == 0;
 }
 
+bool SimPlatform::file_attributes(const char* name, uint8_t* attributes) {
+    std::string path;
+    return machine_.resolve(name, &path) && host::dos_attributes(path, attributes);
+}
+
 bool SimPlatform::file_rename(const char* from, const char* to) {
     std::string a, b;
     if (!machine_.resolve(from, &a) || !machine_.resolve(to, &b)) return false;
-    if (!machine_.writable(to)) return false;
-    // A read-only file is not replaced, as under DOS.
-    struct stat st {};
-    if (::stat(b.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0) return false;
-    return std::rename(a.c_str(), b.c_str()) == 0;
+    return machine_.writable(to) && host::replace_file(a, b);
 }
 
 void* SimPlatform::heap_alloc(size_t size) { return std::malloc(size); }

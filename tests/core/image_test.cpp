@@ -1,7 +1,10 @@
 // Image validation, the backup block count and the diskette check.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "image/diskcheck.h"
+#include "image/pcichain.h"
 #include "image/romimage.h"
 #include "support/fake_platform.h"
 #include "support/rom_image.h"
@@ -82,6 +85,104 @@ TEST(BackupBlocks, EveryStartedBlockAtLeastOneAtMostTheChip) {
         {0x4D, 3}, {0x80, 4}, {0xC0, 6}, {0xE0, 7}, {0xE1, 8}, {0xFF, 8}};
     for (auto [b2, blocks] : table) EXPECT_EQ(backup_block_count(b2), blocks) << int(b2);
 }
+
+TEST(BackupBlocks, TheLongerOfByteTwoAndTheImageChain) {
+    struct Case {
+        uint8_t b2;
+        uint32_t images_end;
+        uint8_t blocks;
+    } table[] = {{0x50, 73728, 5},  {0x50, 40960, 3},  {0x50, 0, 3},     {0xFF, 73728, 8},
+                 {0x00, 16385, 2},  {0x00, 131072, 8}, {0x20, 16384, 1}};
+    for (const Case& c : table) {
+        EXPECT_EQ(backup_block_count(c.b2, c.images_end), c.blocks)
+            << int(c.b2) << " " << c.images_end;
+    }
+}
+
+// The chip as a byte buffer, erased past the bytes given.
+class BufferRom final : public RomBytes {
+public:
+    explicit BufferRom(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {
+        bytes_.resize(kChipSize, 0xFF);
+    }
+    void read(uint32_t offset, uint8_t* out, uint8_t size) override {
+        if (offset + size > kChipSize) {
+            ADD_FAILURE() << "read past the chip at " << offset;
+            return;
+        }
+        std::copy(bytes_.begin() + offset, bytes_.begin() + offset + size, out);
+    }
+
+private:
+    std::vector<uint8_t> bytes_;
+};
+
+using test::make_pci_image;
+
+std::vector<uint8_t> cat(std::initializer_list<std::vector<uint8_t>> images) {
+    std::vector<uint8_t> rom;
+    for (const auto& image : images) rom.insert(rom.end(), image.begin(), image.end());
+    return rom;
+}
+
+std::vector<uint8_t> with(std::vector<uint8_t> rom, uint32_t at, std::vector<uint8_t> bytes) {
+    std::copy(bytes.begin(), bytes.end(), rom.begin() + at);
+    return rom;
+}
+
+struct ChainCase {
+    const char* name;
+    std::vector<uint8_t> rom;
+    uint32_t end;
+};
+
+class ImageChain : public ::testing::TestWithParam<ChainCase> {};
+
+TEST_P(ImageChain, EndsAtTheLastGoodImage) {
+    BufferRom rom(GetParam().rom);
+    EXPECT_EQ(pci_images_end(rom), GetParam().end);
+}
+
+const auto kFirst = make_pci_image(40960, 0x00);
+const auto kSecond = make_pci_image(32768, 0x80, 2);
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ImageChain,
+    ::testing::Values(
+        // No chain: the length byte decides.
+        ChainCase{"no_pci_structure", make_rom(32768, 0x40), 0},
+        ChainCase{"erased", {}, 0},
+        ChainCase{"one_image_marked_last", make_pci_image(32768, 0x80), 0},
+        ChainCase{"first_without_signature", with(cat({kFirst, kSecond}), 0, {0xAA, 0x55}), 0},
+        ChainCase{"first_of_length_zero", with(cat({kFirst, kSecond}), 0x2C, {0, 0}), 0},
+        // A 1 KB image whose structure runs 8 bytes past its end.
+        ChainCase{"structure_past_its_image_end",
+                  with(make_pci_image(2048, 0, 1, 0x3F0), 0x400, {2, 0}), 0},
+        // Chains.
+        ChainCase{"structure_at_its_image_end",
+                  cat({make_pci_image(1024, 0, 1, 0x3E8), make_pci_image(1024, 0x80, 2)}), 2048},
+        ChainCase{"two_images", cat({kFirst, kSecond}), 73728},
+        ChainCase{"three_images",
+                  cat({make_pci_image(16384, 0), make_pci_image(8192, 0, 2),
+                       make_pci_image(2048, 0x80, 3)}),
+                  26624},
+        ChainCase{"stops_at_the_last",
+                  cat({make_pci_image(16384, 0), make_pci_image(16384, 0x80, 2),
+                       make_pci_image(16384, 0x80, 3)}),
+                  32768},
+        // Broken chains end at the last good image.
+        ChainCase{"second_without_signature", with(cat({kFirst, kSecond}), 40960, {0, 0}), 40960},
+        ChainCase{"second_without_structure", with(cat({kFirst, kSecond}), 40988, {'X'}), 40960},
+        ChainCase{"second_of_length_zero", with(cat({kFirst, kSecond}), 41004, {0, 0}), 40960},
+        ChainCase{"second_past_the_chip",
+                  cat({make_pci_image(122880, 0), make_pci_image(16384, 0x80)}), 122880},
+        ChainCase{"second_structure_past_the_chip",
+                  cat({make_pci_image(130560, 0),
+                       with(make_pci_image(512, 0x80), 0x18, {0xF0, 0xFF})}),
+                  130560},
+        ChainCase{"unmarked_to_the_chip_end",
+                  cat({make_pci_image(65536, 0), make_pci_image(65536, 0, 2)}), 131072}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct DriveCase {
     const char* name;

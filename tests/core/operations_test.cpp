@@ -31,6 +31,11 @@ protected:
         for (char c : name) pf.keys.push_back(static_cast<uint16_t>(0x1E00 | static_cast<uint8_t>(c)));
         pf.keys.push_back(kEnter);
     }
+    std::vector<uint8_t> window(uint32_t size) {
+        std::vector<uint8_t> bytes(size);
+        for (uint32_t k = 0; k < size; ++k) bytes[k] = pf.memory[0xFEB00000 + k];
+        return bytes;
+    }
     void expect_released() {
         EXPECT_EQ(pf.live_blocks, 0);
         EXPECT_EQ(pf.open_handles(), 0);
@@ -123,6 +128,97 @@ TEST_F(Operations, BackupTemporaryFileLiesBesideTheTarget) {
     EXPECT_EQ(pf.handles[0].name, "a:\\sub\\VVBACKUP.TMP");
     EXPECT_TRUE(pf.files.empty());
 }
+
+// Files already in the target's folder, the temporary file's own name among
+// them, are never truncated, renamed or deleted, whether the backup ends
+// well or not; the temporary file takes the first name that is free.
+struct NeighbourCase {
+    const char* name;
+    std::vector<std::string> theirs;  // files there before the backup
+    const char* target;
+    size_t write_limit;
+    uint8_t result;
+    const char* temp;  // the file the backup created
+};
+
+class BackupNeighbours : public Operations, public ::testing::WithParamInterface<NeighbourCase> {};
+
+TEST_P(BackupNeighbours, AreLeftAsTheyWere) {
+    const NeighbourCase& c = GetParam();
+    for (const std::string& f : c.theirs) pf.files[f] = std::vector<uint8_t>(f.begin(), f.end());
+    auto expected = pf.files;
+    if (c.result == RES_PASS) expected[c.target] = window(32768);
+    pf.write_limit = c.write_limit;
+    type_name(c.target);
+    EXPECT_EQ(SAVE(run), c.result);
+    ASSERT_FALSE(pf.handles.empty());
+    EXPECT_EQ(pf.handles[0].name, c.temp);
+    EXPECT_EQ(pf.files, expected);  // no temporary file left either
+    expect_released();
+}
+
+std::vector<std::string> first_ten_temp_names() {
+    std::vector<std::string> names = {"VVBACKUP.TMP"};
+    for (char d = '1'; d <= '9'; ++d) names.push_back(std::string("VVBACKU") + d + ".TMP");
+    return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BackupNeighbours,
+    ::testing::Values(
+        NeighbourCase{"temp_name_taken", {"VVBACKUP.TMP", "KEEP.TXT"}, "rom.bin", SIZE_MAX, RES_PASS,
+                      "VVBACKU1.TMP"},
+        NeighbourCase{"temp_name_taken_disk_full", {"VVBACKUP.TMP", "KEEP.TXT"}, "rom.bin", 20000,
+                      RES_OPEN_FAIL, "VVBACKU1.TMP"},
+        NeighbourCase{"ten_names_taken", first_ten_temp_names(), "rom.bin", SIZE_MAX, RES_PASS,
+                      "VVBACK10.TMP"},
+        NeighbourCase{"in_a_folder", {"a:\\sub\\VVBACKUP.TMP"}, "a:\\sub\\rom.bin", SIZE_MAX,
+                      RES_PASS, "a:\\sub\\VVBACKU1.TMP"},
+        // The target's own name is never the temporary one.
+        NeighbourCase{"target_named_like_temp", {}, "vvbackup.tmp", SIZE_MAX, RES_PASS,
+                      "VVBACKU1.TMP"},
+        NeighbourCase{"replaces_a_target_named_like_temp", {"VVBACKUP.TMP"}, "VVBACKUP.TMP",
+                      SIZE_MAX, RES_PASS, "VVBACKU1.TMP"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Targets that cannot be written fail before the wait box, and no file is
+// created, truncated or deleted.
+struct RefusedCase {
+    const char* name;
+    bool read_only_target;
+    bool medium_read_only;
+    bool every_temp_name_taken;
+    int file_opens;
+};
+
+class BackupRefused : public Operations, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(BackupRefused, BeforeTheWaitBox) {
+    const RefusedCase& c = GetParam();
+    pf.files["rom.bin"] = std::vector<uint8_t>(100, 0xEE);
+    if (c.read_only_target) pf.read_only.insert("rom.bin");
+    pf.medium_read_only = c.medium_read_only;
+    if (c.every_temp_name_taken) {
+        for (const std::string& f : first_ten_temp_names()) pf.files[f] = {1};
+        for (int n = 10; n <= 99; ++n) pf.files["VVBACK" + std::to_string(n) + ".TMP"] = {2};
+    }
+    const auto before = pf.files;
+    type_name("rom.bin");
+    EXPECT_EQ(SAVE(run), RES_OPEN_FAIL);
+    EXPECT_EQ(pf.file_opens, c.file_opens);
+    EXPECT_EQ(pf.files, before);
+    EXPECT_NE(test::row_text(run.con.screen(), 15, 28, 52), "Please , Wait a minute !!");
+    EXPECT_FALSE(flash_touched());
+    expect_released();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BackupRefused,
+    ::testing::Values(RefusedCase{"read_only_target", true, false, false, 0},
+                      // Only a name that is taken is worth another try.
+                      RefusedCase{"read_only_medium", false, true, false, 1},
+                      RefusedCase{"every_temp_name_taken", false, false, true, 100}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Operations, BackupNoAtThePromptOrEscCreatesAndDeletesNothing) {
     pf.files["rom.bin"] = std::vector<uint8_t>(100, 0xEE);

@@ -356,7 +356,8 @@ def scenario_memory(box):
 
 def scenario_floppy_writable(box):
     image = os.path.join(box.work, "a.img")
-    make_floppy(image, [("IMAGE.BIN", pattern())])
+    make_floppy(image, [("IMAGE.BIN", pattern()), ("LOCKED.BIN", b"locked")])
+    subprocess.run(["mattrib", "-i", image, "+r", "::LOCKED.BIN"], check=True)
     before = md5(image)
     box.step("probe", "DOSTEST disk A:\\NEW.BIN > DISK.TXT")
     codes = box.run(floppy=("image", image))
@@ -369,10 +370,17 @@ def scenario_floppy_writable(box):
     second = Dosbox(box.bindir, os.path.join(box.work, "second"))
     second.step("read", "DOSTEST read A:\\IMAGE.BIN > READ.TXT")
     second.step("files", "DOSTEST files A:\\ > FILES.TXT")
+    second.step("files_c", "DOSTEST files C:\\ > FILESC.TXT")
+    second.step("locked", "DOSTEST attrib A:\\LOCKED.BIN > LOCKED.TXT")
     codes = second.run(floppy=("image", image))
-    expect_no_fail(second.text("READ.TXT") + second.text("FILES.TXT"), "files on a writable diskette")
-    expect(codes == {"read": 0, "files": 0}, "exit codes %s" % codes)
-    expect(floppy_names(image) == ["IMAGE.BIN", "VVFINAL.BIN"], "diskette holds %s" % floppy_names(image))
+    expect_no_fail(second.text("READ.TXT") + second.text("FILES.TXT") + second.text("FILESC.TXT"),
+                   "files on a writable diskette and on C:")
+    expect(codes == {"read": 0, "files": 0, "files_c": 0, "locked": 0}, "exit codes %s" % codes)
+    expect(floppy_names(image) == ["IMAGE.BIN", "LOCKED.BIN", "VVFINAL.BIN"],
+           "diskette holds %s" % floppy_names(image))
+    locked = second.text("LOCKED.TXT").split()
+    expect(locked[:1] == ["attributes"] and locked[1:] != ["none"] and int(locked[1], 16) & 0x01,
+           "LOCKED.BIN is not read-only: %s" % locked)
     expect(floppy_file(image, "VVFINAL.BIN") == pattern(), "VVFINAL.BIN on the diskette is not the data")
 
 

@@ -9,7 +9,9 @@
 //   box             the cell screen on video memory, without doubled output
 //   screen FILE     video memory and cursor into FILE (80x25 cells, row, column)
 //   disk NAME       the drive decision and diskette probe for a file NAME
-//   files PREFIX    create, write, size, read, rewind, rename, delete in PREFIX
+//   files PREFIX    create, create new, write, size, read, rewind, rename,
+//                   attributes, delete in PREFIX
+//   attrib NAME     the attributes of NAME (hex), or "none"
 //   read NAME       a file made on the host: 40,000 bytes of the test pattern
 //   drive           the current drive number
 //   pci             the PCI BIOS services on a machine without the card
@@ -411,9 +413,10 @@ void join(char* out, const char* prefix, const char* name) {
 constexpr uint32_t kFileSize = 40000;
 
 int cmd_files(const char* prefix) {
-    char test[80], final_name[80], gone[80], missing[80];
+    char test[80], final_name[80], lower_final[80], gone[80], missing[80];
     join(test, prefix, "VVTEST.BIN");
     join(final_name, prefix, "VVFINAL.BIN");
+    join(lower_final, prefix, "vvfinal.bin");
     join(gone, prefix, "VVGONE.BIN");
     join(missing, prefix, "NOSUCH.BIN");
 
@@ -432,6 +435,8 @@ int cmd_files(const char* prefix) {
     if (h < 0) {
         // A drive that refuses new files: nothing else to try there.
         check(pf->file_open(missing, vv::FileMode::read) == -1, "a missing file does not open");
+        check(pf->file_open(test, vv::FileMode::create_new) == -1,
+              "a refused new file is not taken for a name in use");
         pf->unreal_close();
         return 100 + failures;
     }
@@ -461,6 +466,25 @@ int cmd_files(const char* prefix) {
     check(h >= 0 && pf->file_size(h, &size) && size == kFileSize, "the new name has the new data");
     if (h >= 0) pf->file_close(h);
 
+    check(pf->file_open(final_name, vv::FileMode::create_new) == vv::kFileExists,
+          "create new refuses a name in use");
+    check(pf->file_open(lower_final, vv::FileMode::create_new) == vv::kFileExists,
+          "create new refuses it in lower case too");
+    h = pf->file_open(final_name, vv::FileMode::read);
+    check(h >= 0 && pf->file_size(h, &size) && size == kFileSize, "and leaves its data");
+    if (h >= 0) pf->file_close(h);
+    uint8_t attributes = 0xFF;
+    check(pf->file_attributes(final_name, &attributes) &&
+              (attributes & (vv::kAttrReadOnly | vv::kAttrDirectory)) == 0,
+          "an ordinary file is neither read-only nor a folder");
+    check(!pf->file_attributes(missing, &attributes), "a missing file has no attributes");
+
+    h = pf->file_open(gone, vv::FileMode::create_new);
+    check(h >= 0 && pf->file_write(h, "new", 3) == 3 && pf->file_close(h),
+          "create new makes a file");
+    h = pf->file_open(gone, vv::FileMode::read);
+    check(h >= 0 && pf->file_size(h, &size) && size == 3, "the new file holds what was written");
+    if (h >= 0) pf->file_close(h);
     h = pf->file_open(gone, vv::FileMode::write);
     check(h >= 0 && pf->file_close(h), "a file to delete");
     check(pf->file_delete(gone), "delete");
@@ -472,6 +496,13 @@ int cmd_files(const char* prefix) {
     pf->heap_free(data);
     pf->unreal_close();
     return failures;
+}
+
+int cmd_attrib(const char* name) {
+    uint8_t attributes = 0;
+    if (pf->file_attributes(name, &attributes)) say("attributes %x\r\n", attributes);
+    else say("attributes none\r\n");
+    return 0;
 }
 
 int cmd_read(const char* name) {
@@ -620,6 +651,7 @@ uint8_t dos_main(int16_t argc, const char* const* argv) {
     if (vv::str_cmp(cmd, "disk") == 0) result = cmd_disk(arg);
     if (vv::str_cmp(cmd, "files") == 0) result = cmd_files(arg);
     if (vv::str_cmp(cmd, "read") == 0) result = cmd_read(arg);
+    if (vv::str_cmp(cmd, "attrib") == 0) result = cmd_attrib(arg);
     if (vv::str_cmp(cmd, "pci") == 0) result = cmd_pci();
     if (vv::str_cmp(cmd, "heap") == 0) result = cmd_heap();
     if (vv::str_cmp(cmd, "squeeze") == 0) result = cmd_squeeze(argc, argv);

@@ -189,5 +189,45 @@ TEST_F(PlatformTest, FilesOnTheMountedDiskette) {
     EXPECT_EQ(platform.dos_getdrive(), 3);
 }
 
+TEST_F(PlatformTest, CreateNewTakesOnlyAFreeNameAndReadOnlyFilesStay) {
+    ASSERT_EQ(::mkdir((dir_ / "sub").c_str(), 0755), 0);
+    test::write_file(dir_ / "theirs.tmp", "theirs");
+    test::write_file(dir_ / "locked.bin", "locked");
+    ASSERT_EQ(::chmod((dir_ / "locked.bin").c_str(), 0444), 0);
+    LinuxPlatform platform(frontend_, config_);
+
+    EXPECT_EQ(platform.file_open((dir_ / "theirs.tmp").c_str(), FileMode::create_new), kFileExists);
+    EXPECT_EQ(test::read_file(dir_ / "theirs.tmp"), "theirs");
+    EXPECT_EQ(platform.file_open((dir_ / "sub").c_str(), FileMode::create_new), kFileExists);
+    // Any other failure is not taken for a name in use.
+    EXPECT_EQ(platform.file_open((dir_ / "nodir/new.tmp").c_str(), FileMode::create_new), -1);
+    const int h = platform.file_open((dir_ / "new.tmp").c_str(), FileMode::create_new);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(platform.file_write(h, "new", 3), 3u);
+    EXPECT_TRUE(platform.file_close(h));
+    EXPECT_EQ(test::read_file(dir_ / "new.tmp"), "new");
+
+    struct Case {
+        const char* name;
+        bool there;
+        uint8_t attributes;
+    } table[] = {{"theirs.tmp", true, 0}, {"locked.bin", true, kAttrReadOnly},
+                 {"sub", true, kAttrDirectory}, {"missing.bin", false, 0}};
+    for (const Case& c : table) {
+        uint8_t attributes = 0xFF;
+        EXPECT_EQ(platform.file_attributes((dir_ / c.name).c_str(), &attributes), c.there) << c.name;
+        if (c.there) {
+            EXPECT_EQ(attributes, c.attributes) << c.name;
+        }
+    }
+
+    // As under DOS, a read-only file is not replaced, even by root.
+    EXPECT_FALSE(platform.file_rename((dir_ / "new.tmp").c_str(), (dir_ / "locked.bin").c_str()));
+    EXPECT_EQ(test::read_file(dir_ / "locked.bin"), "locked");
+    EXPECT_EQ(test::read_file(dir_ / "new.tmp"), "new");
+    EXPECT_TRUE(platform.file_rename((dir_ / "new.tmp").c_str(), (dir_ / "theirs.tmp").c_str()));
+    EXPECT_EQ(test::read_file(dir_ / "theirs.tmp"), "new");
+}
+
 }  // namespace
 }  // namespace vv::lnx

@@ -110,10 +110,16 @@ public:
     };
     std::vector<Open> handles;
     size_t write_limit = SIZE_MAX;  // bytes a file may grow to: a full disk
+    std::set<std::string> read_only;  // names with the read-only attribute
+    bool medium_read_only = false;    // no file can be created
+    int file_opens = 0;               // calls, failed ones included
     uint8_t dos_getdrive() override { return current_drive; }
     int file_open(const char* name, FileMode mode) override {
+        ++file_opens;
         if (mode == FileMode::read && !files.count(name)) return -1;
-        if (mode == FileMode::write) files[name].clear();
+        if (mode != FileMode::read && medium_read_only) return -1;
+        if (mode == FileMode::create_new && files.count(name)) return kFileExists;
+        if (mode != FileMode::read) files[name].clear();
         handles.push_back({name, mode, 0, true});
         return static_cast<int>(handles.size() - 1);
     }
@@ -147,6 +153,11 @@ public:
         return true;
     }
     bool file_delete(const char* name) override { return files.erase(name) != 0; }
+    bool file_attributes(const char* name, uint8_t* attributes) override {
+        if (!files.count(name)) return false;
+        *attributes = read_only.count(name) ? kAttrReadOnly : 0;
+        return true;
+    }
     bool file_rename(const char* from, const char* to) override {
         if (!files.count(from)) return false;
         files[to] = files[from];

@@ -1,6 +1,19 @@
 #include "support/rom_image.h"
 
+#include <algorithm>
+
 namespace vv::test {
+namespace {
+
+// Byte 3 carries the checksum, like a real ROM's fix-up byte: the first
+// `summed` bytes sum to 0 (to 1 when not `valid`).
+void set_sum(std::vector<uint8_t>& rom, uint32_t summed, bool valid) {
+    uint32_t sum = 0;
+    for (uint32_t k = 0; k < summed; ++k) sum += k == 3 ? 0 : rom[k];
+    rom[3] = static_cast<uint8_t>((256 - sum % 256) % 256 + (valid ? 0 : 1));
+}
+
+}  // namespace
 
 std::vector<uint8_t> make_rom(uint32_t size, uint8_t length_byte, bool signature, bool valid_sum,
                               uint8_t seed) {
@@ -13,13 +26,24 @@ std::vector<uint8_t> make_rom(uint32_t size, uint8_t length_byte, bool signature
         rom[2] = length_byte;
     }
     const uint32_t summed = size / 16384 * 16384;
-    if (summed >= 16384) {
-        uint32_t sum = 0;
-        for (uint32_t k = 0; k < summed; ++k) sum += k == 3 ? 0 : rom[k];
-        // Byte 3 carries the checksum, like a real ROM's fix-up byte.
-        rom[3] = static_cast<uint8_t>((256 - sum % 256) % 256 + (valid_sum ? 0 : 1));
-    }
+    if (summed >= 16384) set_sum(rom, summed, valid_sum);
     return rom;
+}
+
+std::vector<uint8_t> make_pci_image(uint32_t size, uint8_t indicator, uint8_t seed,
+                                    uint16_t pcir_at) {
+    const uint16_t units = static_cast<uint16_t>(size / 512);
+    std::vector<uint8_t> image = make_rom(size, static_cast<uint8_t>(units), true, false, seed);
+    image[0x18] = static_cast<uint8_t>(pcir_at);
+    image[0x19] = static_cast<uint8_t>(pcir_at >> 8);
+    const uint8_t pcir[0x18] = {'P', 'C', 'I', 'R',
+                                0x7E, 0x1C, 0x34, 0x4B,               // vendor, device
+                                0, 0, 0x18, 0, 0, 0, 0x80, 0x01,      // length 0x18, class 018000
+                                static_cast<uint8_t>(units), static_cast<uint8_t>(units >> 8),
+                                0, 0, 0, indicator, 0, 0};
+    std::copy(pcir, pcir + sizeof pcir, image.begin() + pcir_at);
+    set_sum(image, size, true);
+    return image;
 }
 
 }  // namespace vv::test

@@ -1,4 +1,5 @@
-// Builds option ROM images for tests: signature, length byte, zero sum.
+// Builds option ROM images for tests: signature, length byte, zero sum,
+// PCI data structures.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -10,5 +11,13 @@ namespace vv::test {
 // is a pattern that differs per block so misplaced blocks show.
 std::vector<uint8_t> make_rom(uint32_t size, uint8_t length_byte, bool signature = true,
                               bool valid_sum = true, uint8_t seed = 1);
+
+// One image of a PCI option ROM that may hold several: make_rom's pattern,
+// `size` bytes (a multiple of 512, below 128 KB), byte 2 its length in
+// 512-byte units, a PCI data structure at `pcir_at` (pointed to from 0x18)
+// with the same length and the indicator byte `indicator` (0x80: the last
+// image), and a byte sum of 0 over the whole image.
+std::vector<uint8_t> make_pci_image(uint32_t size, uint8_t indicator, uint8_t seed = 1,
+                                    uint16_t pcir_at = 0x1C);
 
 }  // namespace vv::test

@@ -4,7 +4,6 @@
 #include <sstream>
 #include <stdexcept>
 
-
 #include "discovery/cardexist.h"
 #include "discovery/romnum.h"
 #include "sim/keyscript.h"
@@ -12,6 +11,12 @@
 namespace vv::test {
 
 SimBench::SimBench() { std::filesystem::create_directories(dir / "floppy-a"); }
+
+SimBench::~SimBench() {
+    if (trace_ == nullptr) return;
+    machine_->set_trace(nullptr);
+    std::fclose(trace_);
+}
 
 void SimBench::write_file(const std::string& relative, const std::vector<uint8_t>& bytes) {
     const auto p = dir / relative;
@@ -44,6 +49,21 @@ Run& SimBench::start(const std::string& machine_json, const std::string& keys) {
 
 std::vector<uint8_t> SimBench::flash(size_t card) {
     return machine_->card(card).chip()->contents();
+}
+
+void SimBench::start_trace() {
+    trace_ = std::fopen((dir / "trace.txt").c_str(), "w");
+    if (trace_ == nullptr) throw std::runtime_error("no trace file");
+    machine_->set_trace(trace_);
+}
+
+std::vector<std::string> SimBench::trace() {
+    machine_->set_trace(trace_);  // writes out a pending delay line
+    std::fflush(trace_);
+    std::ifstream in(dir / "trace.txt");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
 }
 
 std::string one_card(const std::string& chip, int rom_kb, const std::string& faults,

@@ -3,6 +3,7 @@
 // read, and faults the machine file cannot express can be injected.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -17,7 +18,7 @@
 
 namespace vv::test {
 
-// The emulated platform with a hook on configuration writes.
+// The emulated platform with hooks on configuration writes and file writes.
 class HookedPlatform final : public sim::SimPlatform {
 public:
     using SimPlatform::SimPlatform;
@@ -25,6 +26,7 @@ public:
     uint64_t out32_count = 0;  // flash bus cycles sent so far
     std::vector<uint32_t>* out32_log = nullptr;  // their values, when set
     std::function<void()> after_out32;             // runs once each cycle is done
+    std::function<bool()> fail_file_write;  // true: nothing is written, as on a full disk
 
     uint16_t pci_write16(uint16_t l, uint16_t r, uint16_t v) override {
         if (fail_config_write && fail_config_write(r, v)) return 0x8700;
@@ -36,11 +38,16 @@ public:
         SimPlatform::out32(port, value);
         if (after_out32) after_out32();
     }
+    size_t file_write(int handle, const void* buffer, size_t size) override {
+        if (fail_file_write && fail_file_write()) return 0;
+        return SimPlatform::file_write(handle, buffer, size);
+    }
 };
 
 class SimBench {
 public:
     SimBench();
+    ~SimBench();
 
 private:
     TempDir temp_{"vv-ops"};
@@ -56,8 +63,12 @@ public:
     sim::Machine& machine() { return *machine_; }
     HookedPlatform& platform() { return *platform_; }
     std::vector<uint8_t> flash(size_t card = 0);
+    // The bus trace from start_trace on, one line per access.
+    void start_trace();
+    std::vector<std::string> trace();
 
 private:
+    std::FILE* trace_ = nullptr;
     std::unique_ptr<sim::Machine> machine_;
     std::unique_ptr<sim::Headless> frontend_;
     std::unique_ptr<HookedPlatform> platform_;
