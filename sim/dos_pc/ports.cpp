@@ -35,8 +35,8 @@ uint32_t Ports::in(uint16_t port, int size) {
         if (port == kKbcCommand) return kKbcStatusIdle;
         if (port == kSystemControl) return a20_ ? kA20Bit : 0;
     }
-    unprovided("input from port %04Xh (%u bytes) is not provided by the emulated PC", port,
-               static_cast<unsigned>(size));
+    unprovided("a %u-byte input from port %04Xh is not provided by the emulated PC",
+               static_cast<unsigned>(size), port);
 }
 
 void Ports::out(uint16_t port, int size, uint32_t value) {
@@ -45,8 +45,8 @@ void Ports::out(uint16_t port, int size, uint32_t value) {
         return;
     }
     if (size != 1)
-        unprovided("output to port %04Xh (%u bytes) is not provided by the emulated PC", port,
-                   static_cast<unsigned>(size));
+        unprovided("a %u-byte output to port %04Xh is not provided by the emulated PC",
+                   static_cast<unsigned>(size), port);
     const auto byte = static_cast<uint8_t>(value);
     switch (port) {
     case kKbcCommand:

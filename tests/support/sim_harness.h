@@ -30,6 +30,7 @@ struct SimOptions {
     bool screen_log = false;
     bool stats = false;
     bool default_machine = false;  // the user's default machine under dir/state
+    std::string dos{};             // a DOS program to run with --dos instead of the built-in one
 };
 
 class SimFixture : public ::testing::Test {
