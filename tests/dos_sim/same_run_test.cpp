@@ -21,6 +21,12 @@ struct Card {
     std::string faults = "{}";
 };
 
+// Scenarios whose chip waits make millions of status reads (an erase of a
+// byte-programming chip, a stuck or slow chip): under Unicorn 2.0.1 every
+// memory write of the DOS program is slow, which the sanitizers make
+// slower still, so a sanitized build leaves them out.
+enum class Weight : uint8_t { light, heavy };
+
 struct Scenario {
     const char* name;
     std::vector<Card> cards;
@@ -30,7 +36,14 @@ struct Scenario {
     std::string disk_a = "\"ready\"";
     std::string faults = "{}";
     uint32_t image_size = 32768;  // KVX66.BIN on A:
+    Weight weight = Weight::light;
 };
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
 
 std::string machine_json(const Scenario& s) {
     std::string json = R"({"cards":[)";
@@ -95,6 +108,8 @@ std::string first_difference(const std::vector<std::string>& a, const std::vecto
 
 TEST_P(SameRun, BuiltInAndDosProgramAgree) {
     const Scenario& s = GetParam();
+    if (kSanitized && s.weight == Weight::heavy)
+        GTEST_SKIP() << "millions of chip status reads: run in a build without sanitizers";
     const Outcome built_in = play(s, "");
     const Outcome dos = play(s, VV_DOS_COM);
     const SimResult& a = built_in.result;
@@ -142,23 +157,31 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{"backup_mx29f", {kMX29F}, {}, kBackup, 0},
         Scenario{"backup_at49f", {kAT49F}, {}, kBackup, 0},
         Scenario{"update_w29c", {kW29C}, {}, kUpdate, 0},
-        Scenario{"update_mx29f", {kMX29F}, {}, kUpdate, 0},
-        Scenario{"update_at49f", {kAT49F}, {}, kUpdate, 0},
+        Scenario{"update_mx29f", {kMX29F}, {}, kUpdate, 0, "\"ready\"", "{}", 32768, Weight::heavy},
+        Scenario{"update_at49f", {kAT49F}, {}, kUpdate, 0, "\"ready\"", "{}", 32768, Weight::heavy},
         Scenario{"update_missing_file", {kW29C}, {}, "2c:\\nothere.bin<Enter><Enter>3", 0},
         Scenario{"write_protected_prompt", {kW29C}, {}, "1a:\\b.bin<Enter>y<disk A ready>Y<Enter>3", 0,
                  "\"write-protected\""},
         Scenario{"insert_prompt_answered_no", {kW29C}, {}, "1a:\\b.bin<Enter>n<Enter>3", 0, "\"none\""},
-        Scenario{"second_of_three_cards", {kW29C, kAT49F, kMX29F}, {}, "2" + kUpdate, 0},
-        Scenario{"batch_mixed_families", {kMX29F, kAT49F, kW29C}, kBatch, "", 0},
-        Scenario{"batch_quiet", {kAT49F}, {"/f", "a:\\kvx66.bin"}, "", 0},
+        Scenario{"second_of_three_cards", {kAT49F, kW29C, kMX29F}, {}, "2" + kUpdate, 0},
+        Scenario{"batch_two_cards", {kW29C, kW29C}, kBatch, "", 0},
+        Scenario{"batch_mixed_families", {kMX29F, kAT49F, kW29C}, kBatch, "", 0, "\"ready\"", "{}",
+                 32768, Weight::heavy},
+        Scenario{"batch_quiet", {kW29C}, {"/f", "a:\\kvx66.bin"}, "", 0},
         Scenario{"batch_too_big_for_a_card", {kW29C, Card{"W29C", 16}, kW29C}, kBatch, "", 4},
         Scenario{"five_blocks_on_128_kb", {Card{"W29C", 128}}, kBatch, "", 0, "\"ready\"", "{}", 81920},
         Scenario{"batch_no_diskette", {kW29C}, kBatch, "", 7, "\"none\""},
         Scenario{"power_cut_at_erase", {kW29C}, kBatch, "", 97, "\"ready\"", cut_after(20)},
         Scenario{"power_cut_in_a_page", {kW29C}, kBatch, "", 97, "\"ready\"", cut_after(700)},
-        Scenario{"power_cut_late", {kAT49F}, kBatch, "", 97, "\"ready\"", cut_after(60000)},
-        Scenario{"stuck_busy", {with_faults(kAT49F, R"({"stuck_busy":true})")}, kBatch, "", 6},
-        Scenario{"slow_chip", {with_faults(kMX29F, R"({"slow":true})")}, kBatch, "", 0},
+        Scenario{"power_cut_late", {kW29C}, kBatch, "", 97, "\"ready\"", cut_after(30000)},
+        Scenario{"power_cut_in_a_byte_chip", {kAT49F}, kBatch, "", 97, "\"ready\"", cut_after(60000),
+                 32768, Weight::heavy},
+        Scenario{"stuck_busy", {with_faults(kAT49F, R"({"stuck_busy":true})")}, kBatch, "", 6,
+                 "\"ready\"", "{}", 32768, Weight::heavy},
+        Scenario{"slow_w29c", {with_faults(kW29C, R"({"slow":true})")}, kBatch, "", 0, "\"ready\"", "{}",
+                 16384},
+        Scenario{"slow_mx29f", {with_faults(kMX29F, R"({"slow":true})")}, kBatch, "", 0, "\"ready\"",
+                 "{}", 32768, Weight::heavy},
         Scenario{"no_card", {}, {}, "<Esc>", 1},
         Scenario{"no_card_batch", {}, kBatch, "", 1},
         Scenario{"unknown_chip", {Card{R"({"id":[1,2]})"}}, {}, "<Esc>", 1},
