@@ -158,13 +158,16 @@ int main(int argc, char** argv) {
     vv::sim::SimPlatform platform(*machine, *frontend);
     auto run = std::make_unique<vv::Run>(platform);
     std::unique_ptr<vv::sim::DosPc> dos;
-    if (dos_program) dos = std::make_unique<vv::sim::DosPc>(*machine, *frontend, *dos_program);
     int code;
     std::string failure;
     try {
-        code = dos ? dos->run()
-                   : static_cast<unsigned char>(vv::VEROVAVE_main(
-                         *run, static_cast<int16_t>(args.size()), args.data()));
+        if (dos_program) {
+            dos = std::make_unique<vv::sim::DosPc>(*machine, *frontend, *dos_program);
+            code = dos->run();
+        } else {
+            code = static_cast<unsigned char>(
+                vv::VEROVAVE_main(*run, static_cast<int16_t>(args.size()), args.data()));
+        }
     } catch (const vv::sim::KeysExhausted&) {
         code = kExitKeysOut;
     } catch (const vv::sim::PowerCut&) {

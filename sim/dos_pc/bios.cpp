@@ -20,10 +20,6 @@ constexpr uint32_t kPciSignature = 0x20494350;  // "PCI "
 constexpr uint8_t kPciMechanism1 = 0x01;
 constexpr uint16_t kPciVersion = 0x0210;
 
-uint32_t linear(uint16_t segment, uint16_t offset) {
-    return static_cast<uint32_t>(segment) * 16 + offset;
-}
-
 // A BIOS call's result: the status in AH, the carry flag set on failure.
 void set_status(Regs& r, uint16_t status) {
     r.set_ah(static_cast<uint8_t>(status >> 8));

@@ -26,6 +26,11 @@ struct Unprovided : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The linear address of a real-mode segment:offset.
+inline uint32_t linear(uint16_t segment, uint16_t offset) {
+    return static_cast<uint32_t>(segment) * 16 + offset;
+}
+
 struct Regs;
 // Ends the run: interrupt `number` with the function in AH/AL is not here.
 [[noreturn]] void not_provided(uint8_t number, const Regs& regs);

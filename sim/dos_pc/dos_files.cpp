@@ -35,10 +35,6 @@ void succeed(Regs& r, uint16_t ax) {
     r.set_carry(false);
 }
 
-uint32_t linear(uint16_t segment, uint16_t offset) {
-    return static_cast<uint32_t>(segment) * 16 + offset;
-}
-
 enum class Kind : uint8_t { none, file, folder };
 
 Kind kind_of(const std::string& path, bool* read_only = nullptr) {

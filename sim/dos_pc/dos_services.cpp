@@ -12,10 +12,6 @@ constexpr uint16_t kErrBadFunction = 0x01;
 // special (INT 29h), not at end of file.
 constexpr uint16_t kConsoleInfo = 0x80D3;
 
-uint32_t linear(uint16_t segment, uint16_t offset) {
-    return static_cast<uint32_t>(segment) * 16 + offset;
-}
-
 }  // namespace
 
 void DosServices::int21(Regs& r) {
