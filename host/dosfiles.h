@@ -19,9 +19,10 @@ public:
     bool rewind(int handle);
     bool close(int handle);
     bool size(int handle, uint32_t* size);
+    // The open file behind a handle, nullptr for none.
+    std::FILE* get(int handle) const;
 
 private:
-    std::FILE* get(int handle) const;
     std::vector<std::FILE*> files_;
 };
 

@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ g++-multilib libgtest-dev libgmock-dev libbenchmark-dev
           nlohmann-json3-dev libncurses-dev libpci-dev tmux python3
-          dosbox mtools dosfstools "$@")
+          libunicorn-dev dosbox mtools dosfstools "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

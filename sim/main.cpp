@@ -4,12 +4,14 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/verovave.h"
 #include "host/signal_end.h"
+#include "sim/dos_pc/dos_pc.h"
 #include "sim/headless.h"
 #include "sim/machine.h"
 #include "sim/report.h"
@@ -31,12 +33,14 @@ struct Options {
     std::string screen_log;
     std::string trace;
     bool stats = false;
+    std::string dos;  // a DOS program to run instead of the built-in one
     std::vector<std::string> program_args;
 };
 
 const char* const kUsage =
     "usage: verovave-sim [--machine FILE] [--keys SCRIPT] [--screen FILE]\n"
-    "                    [--screen-log FILE] [--trace FILE] [--stats] [--] [PROGRAM ARGS...]\n"
+    "                    [--screen-log FILE] [--trace FILE] [--stats] [--dos FILE]\n"
+    "                    [--] [PROGRAM ARGS...]\n"
     "       SCRIPT is the key script itself; @PATH reads it from a file.\n";
 
 bool parse_options(int argc, char** argv, Options* o, std::string* error) {
@@ -69,6 +73,8 @@ bool parse_options(int argc, char** argv, Options* o, std::string* error) {
             if (!value(&o->trace)) return false;
         } else if (a == "--stats") {
             o->stats = true;
+        } else if (a == "--dos") {
+            if (!value(&o->dos)) return false;
         } else {
             *error = "unknown option " + a;
             return false;
@@ -116,7 +122,9 @@ int main(int argc, char** argv) {
     std::vector<vv::sim::ScriptItem> script;
     std::FILE* screen_log = nullptr;
     std::FILE* trace = nullptr;
+    std::optional<vv::sim::dospc::ComProgram> dos_program;
     try {
+        if (!opt.dos.empty()) dos_program = vv::sim::dospc::load_com(opt.dos, opt.program_args);
         machine = opt.machine.empty() ? vv::sim::Machine::load_default()
                                       : vv::sim::Machine::load(opt.machine);
         if (opt.headless) {
@@ -155,12 +163,18 @@ int main(int argc, char** argv) {
 
     vv::sim::SimPlatform platform(*machine, *frontend);
     auto run = std::make_unique<vv::Run>(platform);
+    std::unique_ptr<vv::sim::DosPc> dos;
     int code;
     int ended_by = 0;  // the signal that ended the program, if one did
     std::string failure;
     try {
-        code = static_cast<unsigned char>(
-            vv::VEROVAVE_main(*run, static_cast<int16_t>(args.size()), args.data()));
+        if (dos_program) {
+            dos = std::make_unique<vv::sim::DosPc>(*machine, *frontend, *dos_program);
+            code = dos->run();
+        } else {
+            code = static_cast<unsigned char>(
+                vv::VEROVAVE_main(*run, static_cast<int16_t>(args.size()), args.data()));
+        }
     } catch (const vv::sim::KeysExhausted&) {
         code = kExitKeysOut;
     } catch (const vv::sim::PowerCut&) {
@@ -178,7 +192,8 @@ int main(int argc, char** argv) {
     const int key_waits = headless != nullptr ? headless->key_waits() : 0;
     frontend.reset();  // gives the terminal back before anything is written
     if (!failure.empty()) vv::sim::report(failure);
-    if (ended_by != 0 && run->Param_Mode == 0)
+    // The DOS program keeps its own record, which the emulator cannot read.
+    if (ended_by != 0 && !dos && run->Param_Mode == 0)
         vv::sim::report(std::string(strsignal(ended_by)) + ": " + vv::host::last_flash_note(*run));
 
     // A chip whose contents are lost is a failed run, whatever the program said.
@@ -191,7 +206,8 @@ int main(int argc, char** argv) {
         std::FILE* f = std::fopen(opt.screen.c_str(), "wb");
         if (f != nullptr) {
             const int n = key_waits + 1;
-            const std::string dump = vv::sim::screen_dump(run->con.screen(), n, "final");
+            const std::string dump =
+                vv::sim::screen_dump(dos ? dos->screen() : run->con.screen(), n, "final");
             std::fwrite(dump.data(), 1, dump.size(), f);
             std::fclose(f);
         }

@@ -70,6 +70,7 @@ SimResult SimFixture::run(const std::vector<std::string>& args, const SimOptions
     if (o.trace) cmd += " --trace trace.out";
     if (o.screen_log) cmd += " --screen-log screenlog.out";
     if (o.stats) cmd += " --stats";
+    if (!o.dos.empty()) cmd += " --dos " + shell_quote(o.dos);
     cmd += " --";
     for (const std::string& a : args) cmd += " " + shell_quote(a);
     cmd += " >stdout.out 2>stderr.out </dev/null";

@@ -32,6 +32,7 @@ struct SimOptions {
     bool default_machine = false;  // the user's default machine under dir/state
     bool no_keys = false;          // no key script: the terminal front end, with no terminal
     std::string machine = "machine.json";
+    std::string dos{};             // a DOS program to run with --dos instead of the built-in one
 };
 
 class SimFixture : public ::testing::Test {

@@ -1,0 +1,132 @@
+// The processor of the emulated PC: Unicorn's x86 in real mode (and in the
+// program's own unreal mode). Its hooks hand every `int n`, IN and OUT and
+// every access to a device's memory to the PC's devices.
+//
+// Hooks are C calls from inside Unicorn: an exception must not pass through
+// them. A hook's exception is kept, the processor stopped, and the exception
+// thrown again from run(). Until then no hook reaches a device any more: the
+// instructions that Unicorn still finishes touch nothing.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <initializer_list>
+#include <stdexcept>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct uc_struct;
+
+namespace vv::sim::dospc {
+
+// Something the program asked for that this PC does not provide; what()
+// names it. The run ends with the emulator's own exit code.
+struct Unprovided : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The linear address of a real-mode segment:offset.
+inline uint32_t linear(uint16_t segment, uint16_t offset) {
+    return static_cast<uint32_t>(segment) * 16 + offset;
+}
+
+struct Regs;
+// Ends the run: interrupt `number` with the function in AH/AL is not here.
+[[noreturn]] void not_provided(uint8_t number, const Regs& regs);
+
+// The general and segment registers around an `int n`.
+struct Regs {
+    uint32_t eax, ebx, ecx, edx, esi, edi;
+    uint16_t ds, es;
+    uint32_t eflags;
+
+    uint8_t ah() const { return static_cast<uint8_t>(eax >> 8); }
+    uint8_t al() const { return static_cast<uint8_t>(eax); }
+    uint16_t ax() const { return static_cast<uint16_t>(eax); }
+    uint16_t bx() const { return static_cast<uint16_t>(ebx); }
+    uint16_t cx() const { return static_cast<uint16_t>(ecx); }
+    uint16_t dx() const { return static_cast<uint16_t>(edx); }
+    uint16_t si() const { return static_cast<uint16_t>(esi); }
+    uint16_t di() const { return static_cast<uint16_t>(edi); }
+    void set_ax(uint16_t v) { eax = (eax & 0xFFFF0000u) | v; }
+    void set_bx(uint16_t v) { ebx = (ebx & 0xFFFF0000u) | v; }
+    void set_cx(uint16_t v) { ecx = (ecx & 0xFFFF0000u) | v; }
+    void set_dx(uint16_t v) { edx = (edx & 0xFFFF0000u) | v; }
+    void set_ah(uint8_t v) { eax = (eax & 0xFFFF00FFu) | static_cast<uint32_t>(v) << 8; }
+    void set_al(uint8_t v) { eax = (eax & 0xFFFFFF00u) | v; }
+    void set_carry(bool on) { eflags = on ? (eflags | 1u) : (eflags & ~1u); }
+};
+
+// What the processor's hooks reach.
+class Devices {
+public:
+    virtual void interrupt(uint8_t number, Regs& regs) = 0;
+    virtual uint32_t in(uint16_t port, int size) = 0;
+    virtual void out(uint16_t port, int size, uint32_t value) = 0;
+
+protected:
+    ~Devices() = default;
+};
+
+// A device that answers memory accesses in its range.
+class MemoryDevice {
+public:
+    virtual uint64_t read(uint64_t offset, unsigned size) = 0;
+    virtual void write(uint64_t offset, unsigned size, uint64_t value) = 0;
+
+protected:
+    ~MemoryDevice() = default;
+};
+
+struct RamRange {
+    uint32_t base;
+    uint32_t size;
+};
+
+class Cpu {
+public:
+    explicit Cpu(std::initializer_list<RamRange> ram);
+    ~Cpu();
+    Cpu(const Cpu&) = delete;
+    Cpu& operator=(const Cpu&) = delete;
+
+    void map_device(uint32_t base, uint64_t size, MemoryDevice& device);
+    void attach(Devices& devices);
+
+    // RAM by linear address.
+    void read(uint32_t address, void* bytes, size_t size);
+    void write(uint32_t address, const void* bytes, size_t size);
+
+    // Real mode at segment:offset with every data segment register and the
+    // stack on `segment`; returns when a hook stops the processor, by
+    // throwing what that hook threw.
+    void run(uint16_t segment, uint16_t ip, uint16_t sp);
+    // The position for a message: "CS:IP".
+    std::string where();
+
+private:
+    template <class F>
+    void guarded(F&& f);
+    static void on_interrupt(uc_struct* uc, uint32_t number, void* self);
+    static uint32_t on_in(uc_struct* uc, uint32_t port, int size, void* self);
+    static void on_out(uc_struct* uc, uint32_t port, int size, uint32_t value, void* self);
+    static uint64_t on_read(uc_struct* uc, uint64_t offset, unsigned size, void* mapping);
+    static void on_write(uc_struct* uc, uint64_t offset, unsigned size, uint64_t value,
+                         void* mapping);
+    void check(int err, const char* what);
+    void set_segment(int reg, uint16_t value);
+
+    struct Mapping {
+        Cpu* cpu;
+        MemoryDevice* device;
+    };
+
+    uc_struct* uc_ = nullptr;
+    Devices* devices_ = nullptr;
+    std::vector<std::unique_ptr<Mapping>> mappings_;
+    std::exception_ptr stopped_by_;
+    bool stopped_ = false;
+};
+
+}  // namespace vv::sim::dospc

@@ -1,0 +1,90 @@
+#include "sim/dos_pc/dos_pc.h"
+
+namespace vv::sim {
+namespace {
+
+using namespace dospc;
+
+// DOS and its buffers end here; 640 KB of conventional memory.
+constexpr uint16_t kFirstFreeSegment = 0x0800;
+constexpr uint16_t kConventionalEnd = 0xA000;
+constexpr uint16_t kComStart = 0x0100;
+constexpr uint16_t kComStack = 0xFFFE;
+constexpr uint16_t kAllMemory = 0xFFFF;
+
+}  // namespace
+
+DosPc::DosPc(Machine& machine, host::Frontend& frontend, const ComProgram& program)
+    : machine_(machine),
+      frontend_(frontend),
+      cpu_({{0, kVideoBase}, {kVideoBase + kVideoSize, kHighBase - (kVideoBase + kVideoSize)}}),
+      video_(cpu_),
+      ports_(machine),
+      high_(cpu_, machine, ports_),
+      memory_(kFirstFreeSegment, kConventionalEnd),
+      bios_(cpu_, machine, [this] { return wait_key(); }),
+      dos_(cpu_, machine, video_, frontend, memory_) {
+    // DOS gives a .COM program the largest block there is.
+    const uint16_t env = memory_.allocate(kEnvParagraphs).segment;
+    const uint16_t largest = memory_.allocate(kAllMemory).largest;
+    psp_ = memory_.allocate(largest).segment;
+    place_com(cpu_, program, env, psp_, static_cast<uint16_t>(psp_ + largest),
+              machine_.current_drive());
+    const uint16_t no_return = 0;  // a RET from the program reaches PSP:0, INT 20h
+    cpu_.write(static_cast<uint32_t>(psp_) * 16 + kComStack, &no_return, 2);
+    cpu_.attach(*this);
+}
+
+// The DOS program ignores Ctrl-C and Ctrl-Break for its whole run and cannot
+// tell the front end when it writes a chip: an ending signal is held for the
+// whole run and taken at a key wait or at the end.
+int DosPc::run() {
+    frontend_.flash_busy(true);
+    int code = 0;
+    try {
+        cpu_.run(psp_, kComStart, kComStack);
+    } catch (const ProgramExit& e) {
+        code = e.code;
+    }
+    show_changes();
+    frontend_.flash_busy(false);
+    return code;
+}
+
+uint16_t DosPc::wait_key() {
+    frontend_.flash_busy(false);
+    const uint16_t key = frontend_.read_key(video_.screen(), KeyWait::bios_keybrd);
+    frontend_.flash_busy(true);
+    return key;
+}
+
+// The program draws on video memory directly; the front end is shown the
+// screen at its next call for a service or a port, so a drawing is complete.
+void DosPc::show_changes() {
+    if (video_.take_change()) frontend_.present(video_.screen());
+}
+
+void DosPc::interrupt(uint8_t number, Regs& r) {
+    show_changes();
+    switch (number) {
+    case 0x10:
+        video_.int10(r);
+        show_changes();
+        return;
+    case 0x13: return bios_.int13(r);
+    case 0x16: return bios_.int16(r);
+    case 0x1A: return bios_.int1a(r);
+    case 0x20: throw ProgramExit{0};
+    case 0x21: return dos_.int21(r);
+    default: not_provided(number, r);
+    }
+}
+
+uint32_t DosPc::in(uint16_t port, int size) { return ports_.in(port, size); }
+
+void DosPc::out(uint16_t port, int size, uint32_t value) {
+    show_changes();
+    ports_.out(port, size, value);
+}
+
+}  // namespace vv::sim

@@ -1,0 +1,116 @@
+#include "sim/dos_pc/dos_services.h"
+
+#include <vector>
+
+namespace vv::sim::dospc {
+namespace {
+
+constexpr uint16_t kStdout = 1;
+constexpr uint16_t kErrBadHandle = 0x06;
+constexpr uint16_t kErrBadFunction = 0x01;
+// IOCTL 4400h for CON: a character device, console input and output,
+// special (INT 29h), not at end of file.
+constexpr uint16_t kConsoleInfo = 0x80D3;
+
+}  // namespace
+
+void DosServices::int21(Regs& r) {
+    switch (r.ah()) {
+    case 0x09: return print_string(r);
+    case 0x19:  // current drive, 0 = A:
+        r.set_al(static_cast<uint8_t>(machine_.current_drive() - 1));
+        return;
+    case 0x25: {  // set interrupt vector: the table is there, our services do not use it
+        const uint16_t vector[2] = {r.dx(), r.ds};
+        cpu_.write(static_cast<uint32_t>(r.al()) * 4, vector, sizeof vector);
+        return;
+    }
+    case 0x3C: return files_.create(r);
+    case 0x3D: return files_.open(r);
+    case 0x3E: return files_.close(r);
+    case 0x3F: return read(r);
+    case 0x40: return write(r);
+    case 0x41: return files_.remove(r);
+    case 0x42: return files_.seek(r);
+    case 0x44: return ioctl(r);
+    case 0x48:
+    case 0x49:
+    case 0x4A: return memory(r);
+    case 0x4C: throw ProgramExit{r.al()};
+    case 0x56: return files_.rename(r);
+    default: not_provided(0x21, r);
+    }
+}
+
+// Standard output is the console: the display shows it, and the host's
+// standard output gets it as the built-in program's does.
+void DosServices::console_out(const char* bytes, size_t size) {
+    video_.console_out(bytes, size);
+    frontend_.write_stdout(bytes, size);
+}
+
+void DosServices::print_string(Regs& r) {
+    std::vector<char> text(0x10000 - r.dx());
+    cpu_.read(linear(r.ds, r.dx()), text.data(), text.size());
+    size_t n = 0;
+    while (n < text.size() && text[n] != '$') ++n;
+    console_out(text.data(), n);
+}
+
+// Standard input, error, AUX and PRN are not there.
+void DosServices::read(Regs& r) {
+    if (r.bx() < kFirstFileHandle) not_provided(0x21, r);
+    files_.read(r);
+}
+
+void DosServices::write(Regs& r) {
+    if (r.bx() == kStdout) {
+        std::vector<char> text(r.cx());
+        cpu_.read(linear(r.ds, r.dx()), text.data(), text.size());
+        console_out(text.data(), text.size());
+        r.set_ax(r.cx());
+        r.set_carry(false);
+        return;
+    }
+    if (r.bx() < kFirstFileHandle) not_provided(0x21, r);
+    files_.write(r);
+}
+
+void DosServices::ioctl(Regs& r) {
+    if (r.al() != 0x00) not_provided(0x21, r);
+    uint16_t info = 0;
+    if (r.bx() == kStdout) {
+        info = kConsoleInfo;
+    } else if (r.bx() < kFirstFileHandle) {
+        not_provided(0x21, r);
+    } else if (!files_.device_info(r.bx(), &info)) {
+        r.set_ax(kErrBadHandle);
+        r.set_carry(true);
+        return;
+    }
+    r.set_dx(info);
+    r.set_carry(false);
+}
+
+void DosServices::memory(Regs& r) {
+    DosMemory::Result result{};
+    switch (r.ah()) {
+    case 0x48:
+        result = memory_.allocate(r.bx());
+        if (result.error == 0) r.set_ax(result.segment);
+        break;
+    case 0x49:
+        result.error = memory_.free(r.es);
+        break;
+    case 0x4A:
+        result = memory_.resize(r.es, r.bx());
+        break;
+    default:
+        result.error = kErrBadFunction;
+    }
+    if (result.error == kErrNoMemory) r.set_bx(result.largest);
+    if (result.error != 0) r.set_ax(result.error);
+    r.set_carry(result.error != 0);
+}
+
+}  // namespace vv::sim::dospc

@@ -1,0 +1,44 @@
+#include "sim/dos_pc/high_memory.h"
+
+#include <cstdio>
+
+namespace vv::sim::dospc {
+namespace {
+
+constexpr uint32_t kA20Line = 0x100000;
+
+[[noreturn]] void unprovided(const char* what, uint32_t address, unsigned size) {
+    char text[112];
+    std::snprintf(text, sizeof text, "%s of %u bytes at %08Xh is not provided by the emulated PC",
+                  what, size, address);
+    throw Unprovided(text);
+}
+
+}  // namespace
+
+HighMemory::HighMemory(Cpu& cpu, Machine& machine, const Ports& ports)
+    : cpu_(cpu), machine_(machine), ports_(ports) {
+    cpu_.map_device(kHighBase, kHighSize, *this);
+}
+
+// With A20 off the address line is held low: an odd megabyte reads the
+// even one below it (the first megabyte is RAM).
+uint64_t HighMemory::read(uint64_t offset, unsigned size) {
+    uint32_t address = static_cast<uint32_t>(kHighBase + offset);
+    if (!ports_.a20()) address &= ~kA20Line;
+    if (address < kHighBase) {
+        uint64_t value = 0;
+        cpu_.read(address, &value, size);
+        return value;
+    }
+    if (size == 1) return machine_.rd8(address);
+    if (size == 2) return machine_.rd16(address);
+    unprovided("a read", address, size);
+}
+
+// The cards' windows are read-only and there is no RAM above 1 MB.
+void HighMemory::write(uint64_t offset, unsigned size, uint64_t /*value*/) {
+    unprovided("a write", static_cast<uint32_t>(kHighBase + offset), size);
+}
+
+}  // namespace vv::sim::dospc

@@ -1,0 +1,29 @@
+// Memory above 1 MB: the machine's bus, where the cards decode their
+// windows and expansion ROMs. Each read the processor makes there is one
+// machine read of its size, so a busy chip toggles from one to the next.
+#pragma once
+#include <cstdint>
+
+#include "sim/dos_pc/cpu.h"
+#include "sim/dos_pc/ports.h"
+#include "sim/machine.h"
+
+namespace vv::sim::dospc {
+
+constexpr uint32_t kHighBase = 0x100000;
+constexpr uint64_t kHighSize = 0x100000000ull - kHighBase;
+
+class HighMemory final : public MemoryDevice {
+public:
+    HighMemory(Cpu& cpu, Machine& machine, const Ports& ports);
+
+    uint64_t read(uint64_t offset, unsigned size) override;
+    void write(uint64_t offset, unsigned size, uint64_t value) override;
+
+private:
+    Cpu& cpu_;
+    Machine& machine_;
+    const Ports& ports_;
+};
+
+}  // namespace vv::sim::dospc

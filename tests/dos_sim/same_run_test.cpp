@@ -1,0 +1,193 @@
+// VEROVAVE.COM on the emulated PC does what the built-in program does: each
+// scenario runs twice from the same files, built in and under --dos, and
+// the two runs must leave the same exit code, standard output, error
+// output, bus trace, screens at every key wait, final screen and files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
+#include "support/rom_image.h"
+#include "support/sim_harness.h"
+
+namespace vv::test {
+namespace {
+
+struct Card {
+    std::string chip = "W29C";
+    int rom_kb = 64;
+    std::string device = "0x4B34";
+    std::string faults = "{}";
+};
+
+// Scenarios whose chip waits make millions of status reads (an erase of a
+// byte-programming chip, a stuck or slow chip): under Unicorn 2.0.1 every
+// memory write of the DOS program is slow, which the sanitizers make
+// slower still, so a sanitized build leaves them out.
+enum class Weight : uint8_t { light, heavy };
+
+struct Scenario {
+    const char* name;
+    std::vector<Card> cards;
+    std::vector<std::string> args;
+    std::string keys;
+    int code;  // what both runs must end with
+    std::string disk_a = "\"ready\"";
+    std::string faults = "{}";
+    uint32_t image_size = 32768;  // KVX66.BIN on A:
+    Weight weight = Weight::light;
+};
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+std::string machine_json(const Scenario& s) {
+    std::string json = R"({"cards":[)";
+    for (size_t k = 0; k < s.cards.size(); ++k) {
+        const Card& c = s.cards[k];
+        const std::string chip = c.chip[0] == '{' ? c.chip : "\"" + c.chip + "\"";
+        json += (k ? "," : "") + std::string(R"({"device":")") + c.device + R"(","chip":)" + chip +
+                R"(,"rom_kb":)" + std::to_string(c.rom_kb) + R"(,"flash":"card)" +
+                std::to_string(k) + R"(.rom","faults":)" + c.faults + "}";
+    }
+    return json + R"(],"drives":{"A":{"disk":)" + s.disk_a +
+           R"(,"dir":"floppy-a"},"C":{"dir":"."}},"current_drive":"C","faults":)" + s.faults + "}";
+}
+
+struct Outcome {
+    SimResult result;
+    std::map<std::string, std::vector<uint8_t>> files;
+};
+
+class SameRun : public SimFixture, public ::testing::WithParamInterface<Scenario> {
+protected:
+    // The scenario from fresh files; `dos` empty for the built-in program.
+    Outcome play(const Scenario& s, const std::string& dos) {
+        for (const auto& e : std::filesystem::directory_iterator(dir)) std::filesystem::remove_all(e);
+        std::filesystem::create_directories(dir / "floppy-a");
+        for (size_t k = 0; k < s.cards.size(); ++k) {
+            auto old = make_rom(32768, 0x40, true, true, static_cast<uint8_t>(7 + k));
+            old.resize(131072, 0xFF);
+            write_file("card" + std::to_string(k) + ".rom", old);
+        }
+        write_file("floppy-a/KVX66.BIN",
+                   make_rom(s.image_size, static_cast<uint8_t>(s.image_size / 512)));
+        write_machine(machine_json(s));
+        Outcome o;
+        o.result = run(s.args, {.keys = s.keys, .trace = true, .screen_log = true, .dos = dos});
+        for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+            if (e.is_regular_file())
+                o.files[std::filesystem::relative(e.path(), dir).string()] =
+                    read_file(std::filesystem::relative(e.path(), dir).string());
+        return o;
+    }
+};
+
+// The DOS program reads every key through INT 16h: its key waits carry no
+// kind of their own.
+std::string without_kinds(std::string log) {
+    const std::string from = " getche cursor=";
+    for (size_t at = 0; (at = log.find(from, at)) != std::string::npos;)
+        log.replace(at, from.size(), " bios_keybrd cursor=");
+    return log;
+}
+
+// The first line where two traces part, for a readable failure.
+std::string first_difference(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t k = 0; k < n; ++k)
+        if (a[k] != b[k]) return "line " + std::to_string(k + 1) + ": " + a[k] + " | " + b[k];
+    if (a.size() != b.size())
+        return "lengths " + std::to_string(a.size()) + " and " + std::to_string(b.size());
+    return "";
+}
+
+TEST_P(SameRun, BuiltInAndDosProgramAgree) {
+    const Scenario& s = GetParam();
+    if (kSanitized && s.weight == Weight::heavy)
+        GTEST_SKIP() << "millions of chip status reads: run in a build without sanitizers";
+    const Outcome built_in = play(s, "");
+    const Outcome dos = play(s, VV_DOS_COM);
+    const SimResult& a = built_in.result;
+    const SimResult& b = dos.result;
+    EXPECT_EQ(a.code, s.code) << a.err;
+    EXPECT_EQ(b.code, a.code) << b.err;
+    EXPECT_EQ(b.out, a.out);
+    EXPECT_EQ(b.err, a.err);
+    EXPECT_EQ(first_difference(a.trace, b.trace), "");
+    EXPECT_EQ(without_kinds(b.screen_log), without_kinds(a.screen_log));
+    EXPECT_EQ(b.screen_header, a.screen_header);
+    EXPECT_EQ(b.screen, a.screen);
+    EXPECT_EQ(b.attrs, a.attrs);
+    for (const auto& [name, bytes] : built_in.files) {
+        const auto it = dos.files.find(name);
+        ASSERT_NE(it, dos.files.end()) << name;
+        EXPECT_TRUE(it->second == bytes) << name;
+    }
+    EXPECT_EQ(dos.files.size(), built_in.files.size());
+}
+
+const Card kW29C{"W29C"};
+const Card kMX29F{"MX29F"};
+const Card kAT49F{"AT49F"};
+const std::vector<std::string> kBatch = {"/v", "/f", "a:\\kvx66.bin"};
+const std::string kBackup = "1a:\\old.bin<Enter><Enter>3";
+const std::string kUpdate = "2a:\\kvx66.bin<Enter><Enter>3";
+
+Card with_faults(Card c, const std::string& faults) {
+    c.faults = faults;
+    return c;
+}
+
+std::string cut_after(int n) {
+    return R"({"power_cut":{"after_out32":)" + std::to_string(n) + "}}";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SameRun,
+    ::testing::Values(
+        Scenario{"help", {kW29C}, {"/?"}, "", 0},
+        Scenario{"menu_exit", {kW29C}, {}, "3", 0},
+        Scenario{"keys_run_out", {kW29C}, {}, "", 99},
+        Scenario{"backup_w29c", {kW29C}, {}, kBackup, 0},
+        Scenario{"backup_mx29f", {kMX29F}, {}, kBackup, 0},
+        Scenario{"backup_at49f", {kAT49F}, {}, kBackup, 0},
+        Scenario{"update_w29c", {kW29C}, {}, kUpdate, 0},
+        Scenario{"update_mx29f", {kMX29F}, {}, kUpdate, 0, "\"ready\"", "{}", 32768, Weight::heavy},
+        Scenario{"update_at49f", {kAT49F}, {}, kUpdate, 0, "\"ready\"", "{}", 32768, Weight::heavy},
+        Scenario{"update_missing_file", {kW29C}, {}, "2c:\\nothere.bin<Enter><Enter>3", 0},
+        Scenario{"write_protected_prompt", {kW29C}, {}, "1a:\\b.bin<Enter>y<disk A ready>Y<Enter>3", 0,
+                 "\"write-protected\""},
+        Scenario{"insert_prompt_answered_no", {kW29C}, {}, "1a:\\b.bin<Enter>n<Enter>3", 0, "\"none\""},
+        Scenario{"second_of_three_cards", {kAT49F, kW29C, kMX29F}, {}, "2" + kUpdate, 0},
+        Scenario{"batch_two_cards", {kW29C, kW29C}, kBatch, "", 0},
+        Scenario{"batch_mixed_families", {kMX29F, kAT49F, kW29C}, kBatch, "", 0, "\"ready\"", "{}",
+                 32768, Weight::heavy},
+        Scenario{"batch_quiet", {kW29C}, {"/f", "a:\\kvx66.bin"}, "", 0},
+        Scenario{"batch_too_big_for_a_card", {kW29C, Card{"W29C", 16}, kW29C}, kBatch, "", 4},
+        Scenario{"five_blocks_on_128_kb", {Card{"W29C", 128}}, kBatch, "", 0, "\"ready\"", "{}", 81920},
+        Scenario{"batch_no_diskette", {kW29C}, kBatch, "", 7, "\"none\""},
+        Scenario{"power_cut_at_erase", {kW29C}, kBatch, "", 97, "\"ready\"", cut_after(20)},
+        Scenario{"power_cut_in_a_page", {kW29C}, kBatch, "", 97, "\"ready\"", cut_after(700)},
+        Scenario{"power_cut_late", {kW29C}, kBatch, "", 97, "\"ready\"", cut_after(30000)},
+        Scenario{"power_cut_in_a_byte_chip", {kAT49F}, kBatch, "", 97, "\"ready\"", cut_after(60000),
+                 32768, Weight::heavy},
+        Scenario{"stuck_busy", {with_faults(kAT49F, R"({"stuck_busy":true})")}, kBatch, "", 6,
+                 "\"ready\"", "{}", 32768, Weight::heavy},
+        Scenario{"slow_w29c", {with_faults(kW29C, R"({"slow":true})")}, kBatch, "", 0, "\"ready\"", "{}",
+                 16384},
+        Scenario{"slow_mx29f", {with_faults(kMX29F, R"({"slow":true})")}, kBatch, "", 0, "\"ready\"",
+                 "{}", 32768, Weight::heavy},
+        Scenario{"no_card", {}, {}, "<Esc>", 1},
+        Scenario{"no_card_batch", {}, kBatch, "", 1},
+        Scenario{"unknown_chip", {Card{R"({"id":[1,2]})"}}, {}, "<Esc>", 1},
+        Scenario{"both_models", {kW29C, Card{"W29C", 64, "0x4B36"}}, {}, "", 1},
+        Scenario{"argument_with_a_blank", {kW29C}, {"/f", "a:\\no such.bin", "/v"}, "", 3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace vv::test
