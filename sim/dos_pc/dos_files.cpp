@@ -19,6 +19,7 @@ constexpr uint16_t kErrBadHandle = 0x06;
 constexpr uint16_t kErrNotSameDevice = 0x11;
 constexpr uint16_t kErrWriteProtected = 0x13;
 constexpr uint16_t kErrSeek = 0x19;
+constexpr uint16_t kErrFileExists = 0x50;
 
 constexpr uint16_t kAttrArchive = 0x20;
 constexpr uint8_t kAccessMask = 0x07;
@@ -75,26 +76,58 @@ int DosFileFunctions::index_of(uint16_t handle) const {
 void DosFileFunctions::open_file(Regs& r, const std::string& name, const std::string& path,
                                  FileMode mode) {
     const int k = files_.open(path, mode);
+    if (k == kFileExists) return fail(r, kErrFileExists);
     if (k < 0) return fail(r, kErrAccessDenied);
     if (k >= static_cast<int>(sizeof open_ / sizeof open_[0])) {
         files_.close(k);
         return fail(r, kErrTooManyFiles);
     }
-    open_[k] = Open{true, mode == FileMode::write, drive_of(name)};
+    open_[k] = Open{true, mode != FileMode::read, drive_of(name)};
     succeed(r, static_cast<uint16_t>(kFirstFileHandle + k));
 }
 
 // Creates or truncates; the file is opened for writing.
-void DosFileFunctions::create(Regs& r) {
+// What 3Ch and 5Bh share: the name at DS:DX on a writable drive, a plain file.
+bool DosFileFunctions::creatable(Regs& r, std::string* name, std::string* path) {
     if ((r.cx() & ~kAttrArchive) != 0) not_provided(0x21, r);  // read-only, hidden, system files
+    if (!name_at(r.ds, r.dx(), name) || !machine_.resolve(name->c_str(), path)) {
+        fail(r, kErrPathNotFound);
+        return false;
+    }
+    if (!machine_.writable(name->c_str())) {
+        fail(r, kErrWriteProtected);
+        return false;
+    }
+    return true;
+}
+
+void DosFileFunctions::create(Regs& r) {
     std::string name, path;
-    if (!name_at(r.ds, r.dx(), &name) || !machine_.resolve(name.c_str(), &path))
-        return fail(r, kErrPathNotFound);
-    if (!machine_.writable(name.c_str())) return fail(r, kErrWriteProtected);
+    if (!creatable(r, &name, &path)) return;
     bool read_only = false;
     const Kind kind = kind_of(path, &read_only);
     if (kind == Kind::folder || (kind == Kind::file && read_only)) return fail(r, kErrAccessDenied);
     open_file(r, name, path, FileMode::write);
+}
+
+// Creates only a name nobody uses: error 50h when it exists.
+void DosFileFunctions::create_new(Regs& r) {
+    std::string name, path;
+    if (!creatable(r, &name, &path)) return;
+    if (kind_of(path) != Kind::none) return fail(r, kErrFileExists);
+    open_file(r, name, path, FileMode::create_new);
+}
+
+// 4300h: CX the attributes of a file or folder. Setting them is not provided.
+void DosFileFunctions::attributes(Regs& r) {
+    if (r.al() != 0x00) not_provided(0x21, r);
+    std::string name, path;
+    if (!name_at(r.ds, r.dx(), &name) || !machine_.resolve(name.c_str(), &path))
+        return fail(r, kErrPathNotFound);
+    uint8_t attributes = 0;
+    if (!host::dos_attributes(path, &attributes)) return fail(r, kErrFileNotFound);
+    r.set_cx(attributes);
+    succeed(r, r.ax());
 }
 
 void DosFileFunctions::open(Regs& r) {

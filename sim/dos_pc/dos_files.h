@@ -25,6 +25,8 @@ public:
     void remove(Regs& r);  // 41h
     void seek(Regs& r);    // 42h
     void rename(Regs& r);  // 56h
+    void create_new(Regs& r);  // 5Bh
+    void attributes(Regs& r);  // 4300h
     // IOCTL 4400h for a file handle: false when it is none.
     bool device_info(uint16_t handle, uint16_t* info) const;
 
@@ -37,6 +39,7 @@ private:
     // The ASCIZ name at segment:offset; false when it has no end in 128 bytes.
     bool name_at(uint16_t segment, uint16_t offset, std::string* name);
     int index_of(uint16_t handle) const;  // -1 for no open file
+    bool creatable(Regs& r, std::string* name, std::string* path);
     void open_file(Regs& r, const std::string& name, const std::string& path, FileMode mode);
     uint8_t drive_of(const std::string& name) const;
 

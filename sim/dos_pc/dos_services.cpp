@@ -32,12 +32,14 @@ void DosServices::int21(Regs& r) {
     case 0x40: return write(r);
     case 0x41: return files_.remove(r);
     case 0x42: return files_.seek(r);
+    case 0x43: return files_.attributes(r);
     case 0x44: return ioctl(r);
     case 0x48:
     case 0x49:
     case 0x4A: return memory(r);
     case 0x4C: throw ProgramExit{r.al()};
     case 0x56: return files_.rename(r);
+    case 0x5B: return files_.create_new(r);
     default: not_provided(0x21, r);
     }
 }
