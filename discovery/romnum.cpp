@@ -8,11 +8,10 @@
 namespace vv {
 namespace {
 
-// The order is fixed: the first family that answers wins.
+// The order is the table's: the first family that answers wins.
 char try_families(Run& run) {
-    if (check_win29c(run) == 0) return ROM_WIN29C;
-    if (check_mx29f(run) == 0) return ROM_MX29F;
-    if (check_at49f(run) == 0) return ROM_AT49F;
+    for (const ChipFamily& f : kChipFamilies)
+        if (chip_check(run, f) == 0) return f.code;
     return ROM_UNKNOWN;
 }
 

@@ -1,21 +1,33 @@
-// The three flash chip families as data: unlock addresses, identification
-// and the waits, in delay units, that their drivers keep.
+// The three flash chip families as data: one entry each with its
+// identification, how it is read and written, and the waits, in delay
+// units, that its driver keeps. Nothing else tells the families apart.
 #pragma once
 #include <cstdint>
 
 namespace vv {
 
+// How the window is read: 16-bit words, or bytes after a reset, each
+// followed by a wait.
+enum class ReadMode : uint8_t { words, bytes_after_reset };
+// How the chip takes data: 128-byte pages after one command, or one byte
+// per command.
+enum class WriteMode : uint8_t { pages, bytes };
+
 struct ChipFamily {
-    const char* name;     // as the main screen names it
-    uint16_t A1;          // first unlock address
-    uint16_t A2;          // second unlock address
-    uint8_t maker;        // identification, offset 0
-    uint8_t device;       // identification, offset 1
-    bool long_id_entry;   // AA 55 80 AA 55 60 instead of AA 55 90
-    uint16_t id_wait;     // after the identification entry
-    bool id_exit;         // AA 55 F0 and a wait of 10 after reading the ID
-    uint32_t final_wait;  // after byte programming (W29C pages: per page)
-    bool time_limit_bit;  // DQ5 reports a program or erase that cannot finish
+    char code;              // the chip type code held in ROM_NUMBER
+    const char* name;       // as the main screen names it
+    uint16_t A1;            // first unlock address
+    uint16_t A2;            // second unlock address
+    uint8_t maker;          // identification, offset 0
+    uint8_t device;         // identification, offset 1
+    bool long_id_entry;     // AA 55 80 AA 55 60 instead of AA 55 90
+    uint16_t id_wait;       // after the identification entry
+    bool id_exit;           // AA 55 F0 and a wait after reading the ID
+    ReadMode read;
+    WriteMode write;
+    bool id_before_erase;   // identified once more right before the erase
+    uint32_t final_wait;    // after byte programming (pages: after each page)
+    bool time_limit_bit;    // DQ5 reports a program or erase that cannot finish
 };
 
 // Command bytes of the JEDEC sequences.
@@ -35,23 +47,40 @@ namespace status {
 constexpr uint8_t time_limit = 0x20;  // DQ5
 }  // namespace status
 
-constexpr ChipFamily kWin29c{"Winbond W29C", 0x5555, 0x2AAA, 0xDA, 0xC1, true, 10, true, 10000, false};
-// The MX29F leaves identification mode only on a reset: without one, a warm
-// restart would find the ID bytes where the option ROM should be.
-constexpr ChipFamily kMx29f{"Macronix MX29F", 0x555, 0x2AA, 0xC2, 0x18, false, 2, true, 5000, true};
-constexpr ChipFamily kAt49f{"Atmel AT49F", 0x5555, 0x2AAA, 0x1F, 0x04, false, 10, true, 50000, true};
+// In the order identification tries them: the first that answers wins.
+constexpr ChipFamily kChipFamilies[] = {
+    {.code = 1, .name = "Winbond W29C", .A1 = 0x5555, .A2 = 0x2AAA, .maker = 0xDA, .device = 0xC1,
+     .long_id_entry = true, .id_wait = 10, .id_exit = true, .read = ReadMode::words,
+     .write = WriteMode::pages, .id_before_erase = false, .final_wait = 10000,
+     .time_limit_bit = false},
+    // The MX29F leaves identification mode only on a reset: without one, a
+    // warm restart would find the ID bytes where the option ROM should be.
+    {.code = 2, .name = "Macronix MX29F", .A1 = 0x555, .A2 = 0x2AA, .maker = 0xC2, .device = 0x18,
+     .long_id_entry = false, .id_wait = 2, .id_exit = true, .read = ReadMode::bytes_after_reset,
+     .write = WriteMode::bytes, .id_before_erase = true, .final_wait = 5000,
+     .time_limit_bit = true},
+    {.code = 3, .name = "Atmel AT49F", .A1 = 0x5555, .A2 = 0x2AAA, .maker = 0x1F, .device = 0x04,
+     .long_id_entry = false, .id_wait = 10, .id_exit = true, .read = ReadMode::words,
+     .write = WriteMode::bytes, .id_before_erase = false, .final_wait = 50000,
+     .time_limit_bit = true},
+};
 
-// The family of a chip type code (1 to 3), nullptr for any other code.
+// The family of a chip type code, nullptr for ROM_UNKNOWN or any other code.
 inline const ChipFamily* family_for(char rom_number) {
-    static constexpr const ChipFamily* families[] = {&kWin29c, &kMx29f, &kAt49f};
-    if (rom_number < 1 || rom_number > 3) return nullptr;
-    return families[rom_number - 1];
+    for (const ChipFamily& f : kChipFamilies)
+        if (f.code == rom_number) return &f;
+    return nullptr;
 }
 
 constexpr uint32_t kEraseWait = 50000;
 constexpr uint16_t kIdExitWait = 10;
 constexpr uint16_t kMxReadWait = 10;
 constexpr uint32_t kPageSize = 128;
+
+// Bytes a family takes in one program operation.
+constexpr uint32_t program_unit(const ChipFamily& f) {
+    return f.write == WriteMode::pages ? kPageSize : 1;
+}
 
 // Completion polls (pairs of reads) before a program is given up as stuck:
 // far past a 10 s chip erase still running when the first byte is sent.

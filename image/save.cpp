@@ -98,7 +98,7 @@ bool target_replaceable(Run& run) {
 // kilobyte or two at a time into the same buffer.
 class FlashBytes final : public RomBytes {
 public:
-    FlashBytes(Run& run, const ChipDriver& chip, uint8_t* buffer)
+    FlashBytes(Run& run, const ChipFamily& chip, uint8_t* buffer)
         : run_(run), chip_(chip), buffer_(buffer) {}
 
     void read(uint32_t offset, uint8_t* out, uint8_t size) override {
@@ -106,7 +106,7 @@ public:
             held_from_ = offset / 1024 * 1024;
             const uint32_t last_kb = (offset + size - 1) / 1024;
             const uint16_t kb = static_cast<uint16_t>(last_kb - held_from_ / 1024 + 1);
-            chip_.read(run_, held_from_, kb, buffer_);
+            chip_read(run_, chip_, held_from_, kb, buffer_);
             held_size_ = static_cast<uint32_t>(kb) * 1024;
         }
         mem_copy(out, buffer_ + (offset - held_from_), size);
@@ -114,7 +114,7 @@ public:
 
 private:
     Run& run_;
-    const ChipDriver& chip_;
+    const ChipFamily& chip_;
     uint8_t* buffer_;
     uint32_t held_from_ = 0;
     uint32_t held_size_ = kBlockSize;
@@ -123,11 +123,11 @@ private:
 // Reads the ROM block by block into the open temporary file. How many
 // blocks is settled once block 0 is saved: by its byte 2, or by a chain of
 // PCI images that goes further.
-uint8_t copy_rom(SaveJob& job, const ChipDriver& chip) {
+uint8_t copy_rom(SaveJob& job, const ChipFamily& chip) {
     Run& run = job.run;
     uint8_t num = 1;
     for (uint8_t i = 0; i < num; ++i) {
-        chip.read(run, static_cast<uint32_t>(i) * kBlockSize, kBlockKB, job.block);
+        chip_read(run, chip, static_cast<uint32_t>(i) * kBlockSize, kBlockKB, job.block);
         put_mark(run.con, kBackupMark);
         if (run.pf.file_write(job.fout, job.block, kBlockSize) != kBlockSize) return RES_OPEN_FAIL;
         if (i == 0) {
@@ -154,7 +154,7 @@ uint8_t SAVE(Run& run) {
     const uint8_t ready = DISK_READY(run, DISK_NUM, false);
     if (ready != RES_PASS) return ready;
 
-    const ChipDriver* chip = driver_for(run.ROM_NUMBER);
+    const ChipFamily* chip = family_for(run.ROM_NUMBER);
     if (chip == nullptr) return RES_HW_ERROR;
     if (!target_replaceable(run) || !create_temp(job)) return RES_OPEN_FAIL;
 

@@ -40,10 +40,10 @@ struct UpdateJob {
 
 // The chip must hold exactly what was sent: a worn, protected or wrong chip
 // reports nothing of its own.
-bool verify_written(UpdateJob& job, const ChipDriver& chip, uint32_t off, uint16_t kb,
+bool verify_written(UpdateJob& job, const ChipFamily& chip, uint32_t off, uint16_t kb,
                     const uint8_t* expected) {
     for (uint16_t k = 0; k < kb; ++k) {
-        chip.read(job.run, off + k * kHeaderSize, 1, job.verify);
+        chip_read(job.run, chip, off + k * kHeaderSize, 1, job.verify);
         if (mem_cmp(job.verify, expected + k * kHeaderSize, kHeaderSize) != 0) return false;
     }
     return true;
@@ -53,33 +53,33 @@ bool verify_written(UpdateJob& job, const ChipDriver& chip, uint32_t off, uint16
 // chip last: pages 1 to 7 and then page 0 of a W29C, bytes 2 to 1023 and
 // then byte 1 and byte 0 of the others. A stop anywhere before the last
 // unit leaves no 0x55 0xAA over an unfinished ROM.
-uint8_t program_header(Run& run, const ChipDriver& chip, const uint8_t* header) {
-    const uint32_t unit = chip.program_unit;
+uint8_t program_header(Run& run, const ChipFamily& chip, const uint8_t* header) {
+    const uint32_t unit = program_unit(chip);
     const uint32_t head = (2 + unit - 1) / unit * unit;  // the units holding the signature
-    if (chip.program(run, head, kHeaderSize - head, header + head) != 0) return 1;
+    if (chip_program(run, chip, head, kHeaderSize - head, header + head) != 0) return 1;
     for (uint32_t off = head; off > 0; off -= unit)
-        if (chip.program(run, off - unit, unit, header + off - unit) != 0) return 1;
+        if (chip_program(run, chip, off - unit, unit, header + off - unit) != 0) return 1;
     return 0;
 }
 
 // Erase and program the validated image, header kilobyte last. Any failure
 // stops before the header is written, so no valid signature is left behind.
-uint8_t program_image(UpdateJob& job, const ChipDriver& chip, char family, uint32_t num) {
+uint8_t program_image(UpdateJob& job, const ChipFamily& chip, uint32_t num) {
     Run& run = job.run;
     for (uint32_t i = 0; i < num; ++i) {
         if (run.pf.file_read(job.fin, job.block, kBlockSize) != kBlockSize) return RES_INVALID_FILE;
         if (i == 0) {
             mem_copy(job.ROM_header, job.block, kHeaderSize);
             mem_set(job.block, 0xFF, kHeaderSize);
-            if (family == ROM_MX29F) {
-                check_mx29f(run);
+            if (chip.id_before_erase) {
+                chip_check(run, chip);
                 job.mark();
             }
-            if (chip.erase(run) != 0) return RES_HW_ERROR;
+            if (chip_erase(run, chip) != 0) return RES_HW_ERROR;
             job.mark();
         }
         const uint32_t off = i * kBlockSize;
-        if (chip.write(run, off, kBlockKB, job.block) != 0) return RES_HW_ERROR;
+        if (chip_program(run, chip, off, kBlockSize, job.block) != 0) return RES_HW_ERROR;
         if (!verify_written(job, chip, off, kBlockKB, job.block)) return RES_HW_ERROR;
         job.mark();
         if (i == num - 1) {
@@ -123,13 +123,13 @@ uint8_t UPDATE(Run& run) {
     // Every card of a batch carries its own chip; program each with its own
     // family, never with the one found on another card.
     const char family = run.Param_Mode != 0 ? identify_chip(run) : run.ROM_NUMBER;
-    const ChipDriver* chip = driver_for(family);
+    const ChipFamily* chip = family_for(family);
     if (chip == nullptr) return RES_HW_ERROR;
 
     if (run.Param_Mode == 0) draw_wait_box(run.con, kUpdateMark);
     if (flash_enable_flash_memory_access(run) != 0) return RES_HW_ERROR;
     run.pf.flash_busy(true);
-    uint8_t result = program_image(job, *chip, family, num);
+    uint8_t result = program_image(job, *chip, num);
     const uint16_t disabled = flash_disable_flash_memory_access(run);
     if (result == RES_PASS && disabled != 0) result = RES_HW_ERROR;
     run.last_flash = LastFlash{.op = FlashOp::update, .result = result};

@@ -59,9 +59,9 @@ public:
         for (std::string l; std::getline(in, l);) lines.push_back(l);
         return lines;
     }
-    std::vector<uint8_t> read_back(const ChipDriver& d, uint32_t off, uint16_t kb) {
+    std::vector<uint8_t> read_back(const ChipFamily& f, uint32_t off, uint16_t kb) {
         std::vector<uint8_t> buf(kb * 1024u);
-        d.read(*run_, off, kb, buf.data());
+        chip_read(*run_, f, off, kb, buf.data());
         return buf;
     }
 
@@ -95,7 +95,7 @@ TEST(Drivers, PageWriteOfOneKilobyte) {
     EXPECT_EQ(count_prefix(t, "out32 "), 1048);
     EXPECT_EQ(count_prefix(t, "delay 2710"), 8);  // 10,000 units
     EXPECT_EQ(count_prefix(t, "delay "), 8);
-    EXPECT_EQ(b.read_back(*driver_for(ROM_WIN29C), 0, 1), data);
+    EXPECT_EQ(b.read_back(*family_for(ROM_WIN29C), 0, 1), data);
 }
 
 struct ByteWriteCase {
@@ -108,11 +108,11 @@ class ByteWrites : public ::testing::TestWithParam<ByteWriteCase> {};
 
 TEST_P(ByteWrites, SixteenKilobytesAtFourKilobytesIn) {
     Bench b(GetParam().chip);
-    const ChipDriver& d = *driver_for(GetParam().family);
-    d.erase(b.run());
+    const ChipFamily& d = *family_for(GetParam().family);
+    chip_erase(b.run(), d);
     const auto data = pattern(16384, 5);
     b.start_trace();
-    EXPECT_EQ(d.write(b.run(), 0x4000, 16, data.data()), 0);
+    EXPECT_EQ(chip_program(b.run(), d, 0x4000, 16384, data.data()), 0);
     const auto t = b.stop_trace();
     EXPECT_EQ(count_prefix(t, "out32 "), 65536);
     ASSERT_FALSE(t.empty());
@@ -201,7 +201,7 @@ TEST(Drivers, DataCyclesCarryAddressBit16CommandCyclesDoNot) {
     // Byte 1024 lies at 0x10000: its data cycle is the 4th output of its group.
     EXPECT_EQ(values[1024 * 4 + 3], 0x01000000u | data[1024]);
     for (size_t k = 0; k < values.size(); k += 4) ASSERT_EQ(values[k] >> 24, 0u);
-    EXPECT_EQ(b.read_back(*driver_for(ROM_AT49F), 0xFC00, 2), data);
+    EXPECT_EQ(b.read_back(*family_for(ROM_AT49F), 0xFC00, 2), data);
 }
 
 struct RoundTrip {
@@ -214,11 +214,12 @@ class RoundTrips : public ::testing::TestWithParam<RoundTrip> {};
 
 TEST_P(RoundTrips, EraseProgramReadWholeChip) {
     Bench b(GetParam().chip, GetParam().faults);
-    const ChipDriver& d = *driver_for(GetParam().family);
+    const ChipFamily& d = *family_for(GetParam().family);
     const auto data = pattern(131072, 11);
-    d.erase(b.run());
+    chip_erase(b.run(), d);
     for (uint32_t block = 0; block < 8; ++block)
-        ASSERT_EQ(d.write(b.run(), block * 16384, 16, data.data() + block * 16384), 0) << block;
+        ASSERT_EQ(chip_program(b.run(), d, block * 16384, 16384, data.data() + block * 16384), 0)
+            << block;
     EXPECT_EQ(b.read_back(d, 0, 128), data);
 }
 
@@ -236,7 +237,7 @@ TEST(Drivers, AChipThatNeverSettlesEndsTheWriteWithAFailure) {
     for (auto [chip, family] : chips) {
         Bench b(chip, R"({"stuck_busy":true})");
         const auto data = pattern(1024, 1);
-        EXPECT_EQ(driver_for(family)->write(b.run(), 0, 1, data.data()), 1) << chip;
+        EXPECT_EQ(chip_program(b.run(), *family_for(family), 0, 1024, data.data()), 1) << chip;
     }
 }
 
