@@ -27,8 +27,11 @@ char batch_driver(Run& run) {
         run.pf.flash_busy(true);
         if (run.Verbose_Mode != 0)
             run.con.cprintf("Updating card %d of %d..", devindex + 1, run.DeviceCount);
-        flash_setup(run, static_cast<uint16_t>(run.DeviceID), static_cast<uint16_t>(devindex));
-        const uint8_t result = UPDATE(run);
+        // A card that cannot be set up would leave the last card's ports and
+        // window in place: its update would program that card again.
+        uint8_t result = RES_HW_ERROR;
+        if (flash_setup(run, static_cast<uint16_t>(run.DeviceID), static_cast<uint16_t>(devindex)) == 0)
+            result = UPDATE(run);
         if (run.Verbose_Mode != 0 && result <= RES_INVALID_DISK)
             run.con.printf("%s", kResultLines[result]);
         run.pf.flash_busy(false);

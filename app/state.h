@@ -36,8 +36,6 @@ struct FlashState {
     uint16_t busdevfun = 0;     // bus << 8 | device << 3 | function
     uint16_t index_reg = 0;     // I/O base + 0x10, control port
     uint16_t sub_port = 0;      // I/O base + 0x14, flash command port
-    uint16_t Def_ROM_Seg = 0;
-    uint32_t Def_ROM_Addr = 0;
     // The ROM base register holds the sizing pattern: the card decodes its
     // ROM until flash access is disabled, which every way out makes sure of.
     bool rom_base_set = false;

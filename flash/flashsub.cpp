@@ -34,7 +34,6 @@ uint16_t flash_setup(Run& run, uint16_t DeviceID, uint16_t INDEX) {
 
 uint16_t flash_enable_flash_memory_access(Run& run) {
     FlashState& fs = run.fs;
-    fs.Def_ROM_Seg = 0;
     // The card's answer is taken as it comes: this step cannot fail.
     uint16_t lo = 0, hi = 0;
     run.pf.pci_read16(fs.busdevfun, cfg::window_lo, &lo);
@@ -56,8 +55,7 @@ void delay_units(Run& run, uint32_t units) {
 }
 
 void command_cycle(Run& run, uint16_t address, uint8_t data) {
-    const uint32_t high = (run.fs.Def_ROM_Addr & 0xFFFF0000u) | address;
-    run.pf.out32(run.fs.sub_port, high << 8 | data);
+    run.pf.out32(run.fs.sub_port, static_cast<uint32_t>(address) << 8 | data);
 }
 
 void data_cycle(Run& run, uint32_t offset, uint8_t data) {

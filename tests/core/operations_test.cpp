@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "app/batch.h"
+#include "flash/flashsub.h"
 #include "image/save.h"
 #include "image/update.h"
 #include "support/fake_platform.h"
@@ -249,6 +251,36 @@ TEST_F(Operations, BackupErasedFlashIsSavedWholeNeverCut) {
     type_name("blank.bin");
     EXPECT_EQ(SAVE(run), RES_PASS);
     EXPECT_EQ(pf.files["blank.bin"], std::vector<uint8_t>(131072, 0xFF));
+}
+
+}  // namespace
+}  // namespace vv
+
+namespace vv {
+namespace {
+
+// A card of a batch that can no longer be set up is a hardware failure:
+// its update must not run on the card set up before it.
+TEST(BatchDriver, ACardThatCannotBeSetUpIsNotUpdatedThroughTheLastOne) {
+    test::FakePlatform pf;
+    for (int k = 0; k < 2; ++k) {
+        test::FakeCard c;
+        c.regs[0x20] = static_cast<uint16_t>(0xD001 + 0x100 * k);
+        c.regs[0x26] = 0xFEB0;
+        pf.cards.push_back(c);
+    }
+    pf.cards[0].write_fails = {0x30};
+    pf.files["img.bin"] = test::make_rom(16384, 0x20);
+    vv::Run run(pf);
+    ASSERT_EQ(flash_setup(run, 0x4B34, 1), 0);  // as the scan leaves the last card found
+    std::strcpy(run.Param_Name, "img.bin");
+    run.Param_Mode = kFlagOn;
+    run.Verbose_Mode = kFlagOn;
+    run.DeviceID = 0x4B34;
+    run.DeviceCount = 2;
+    EXPECT_EQ(batch_driver(run), RES_HW_ERROR + 1);
+    EXPECT_EQ(pf.out, "Updating card 1 of 2..Fail: Lowlevel hardware error!\r\n");
+    EXPECT_TRUE(pf.out32s.empty());
 }
 
 }  // namespace

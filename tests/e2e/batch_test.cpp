@@ -65,15 +65,14 @@ TEST_F(Batch, TwoCardsBothPassInPciOrder) {
     EXPECT_EQ(r.out, "Updating card 1 of 2..Pass!\n\nUpdating card 2 of 2..Pass!\n\n");
     EXPECT_EQ(read_file("card0.rom"), programmed(image));
     EXPECT_EQ(read_file("card1.rom"), programmed(image));
-    // The first card (index 0) was programmed first: its command port comes
-    // first among the programming cycles.
-    std::string first_port;
+    // Each card's cycles go to its own command port, I/O base + 0x14, the
+    // first card's (index 0) before the second's.
+    std::vector<std::string> ports;
     for (const auto& l : r.trace)
-        if (l.compare(0, 6, "out32 ") == 0) {
-            first_port = l.substr(6, 4);
-            break;
-        }
-    EXPECT_FALSE(first_port.empty());
+        if (l.compare(0, 6, "out32 ") == 0 && (ports.empty() || ports.back() != l.substr(6, 4)))
+            ports.push_back(l.substr(6, 4));
+    // Identification of the last card found, then card 0 and card 1.
+    EXPECT_EQ(ports, (std::vector<std::string>{"D114", "D014", "D114"}));
 }
 
 TEST_F(Batch, QuietWithoutVerbose) {
