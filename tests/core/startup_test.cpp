@@ -100,25 +100,35 @@ struct ExitCase {
 
 class ExitPaths : public ::testing::TestWithParam<ExitCase> {};
 
-TEST_P(ExitPaths, MainEndOnce) {
-    const ExitCase& c = GetParam();
-    test::FakePlatform pf;
-    for (int k = 0; k < c.cards; ++k) {
+// A PC with `cards` cards whose window answers as a W29C when `known_chip`,
+// and the keys to come.
+void set_up(test::FakePlatform& pf, int cards, bool known_chip, const std::vector<uint16_t>& keys) {
+    for (int k = 0; k < cards; ++k) {
         test::FakeCard card;
         card.regs[0x20] = 0xD001;
         card.regs[0x24] = 0;
         card.regs[0x26] = 0xFEB0;
         pf.cards.push_back(card);
     }
-    if (c.known_chip) {
+    if (known_chip) {
         pf.memory[0xFEB00000] = 0xDA;
         pf.memory[0xFEB00001] = 0xC1;
     }
-    pf.keys.assign(c.keys.begin(), c.keys.end());
-    vv::Run run(pf);
+    pf.keys.assign(keys.begin(), keys.end());
+}
+
+char run_main(vv::Run& run, const std::vector<const char*>& args) {
     std::vector<const char*> argv{"VEROVAVE"};
-    argv.insert(argv.end(), c.args.begin(), c.args.end());
-    EXPECT_EQ(VEROVAVE_main(run, static_cast<int16_t>(argv.size()), argv.data()), c.exit_code);
+    argv.insert(argv.end(), args.begin(), args.end());
+    return VEROVAVE_main(run, static_cast<int16_t>(argv.size()), argv.data());
+}
+
+TEST_P(ExitPaths, MainEndOnce) {
+    const ExitCase& c = GetParam();
+    test::FakePlatform pf;
+    set_up(pf, c.cards, c.known_chip, c.keys);
+    vv::Run run(pf);
+    EXPECT_EQ(run_main(run, c.args), c.exit_code);
     EXPECT_EQ(pf.unreal_starts, 1);
     EXPECT_EQ(pf.unreal_closes, 1);
 }
@@ -152,22 +162,10 @@ class WaysOut : public ::testing::TestWithParam<DisableCase> {};
 TEST_P(WaysOut, FlashAccessEndsDisabled) {
     const DisableCase& c = GetParam();
     test::FakePlatform pf;
-    for (int k = 0; k < c.cards; ++k) {
-        test::FakeCard card;
-        card.regs[0x20] = 0xD001;
-        card.regs[0x26] = 0xFEB0;
-        pf.cards.push_back(card);
-    }
-    if (c.known_chip) {
-        pf.memory[0xFEB00000] = 0xDA;
-        pf.memory[0xFEB00001] = 0xC1;
-    }
-    pf.keys.assign(c.keys.begin(), c.keys.end());
+    set_up(pf, c.cards, c.known_chip, c.keys);
     vv::Run run(pf);
-    std::vector<const char*> argv{"VEROVAVE"};
-    argv.insert(argv.end(), c.args.begin(), c.args.end());
     try {
-        VEROVAVE_main(run, static_cast<int16_t>(argv.size()), argv.data());
+        run_main(run, c.args);
     } catch (const test::OutOfKeys&) {
         main_end(run);
     }
