@@ -1,6 +1,6 @@
 #include "app/args.h"
 
-#include "app/mem.h"
+#include "seam/mem.h"
 
 namespace vv {
 namespace {

@@ -16,7 +16,7 @@ struct Line {
 };
 
 struct Dialog {
-    uint8_t result;
+    Result result;
     const char* title;
     int title_col;
     Line lines[3];
@@ -25,38 +25,38 @@ struct Dialog {
 constexpr Line kNoLine{0, 0, nullptr, Fill::none};
 
 constexpr Dialog kBackupDialogs[] = {
-    {RES_PASS, " Backup Success ", 13,
+    {Result::RES_PASS, " Backup Success ", 13,
      {{3, 11, "    Current BIOS    ", Fill::none},
       {4, 10, "Have Saved to the File", Fill::none},
       {5, 10, "# %s", Fill::save_name}}},
-    {RES_OPEN_FAIL, " Backup Fail ", 14,
+    {Result::RES_OPEN_FAIL, " Backup Fail ", 14,
      {{3, 8, "The Backup_file is error.", Fill::none}, {5, 8, "# %s", Fill::save_name}, kNoLine}},
-    {RES_DISK_ERROR, " Backup Fail ", 14,
+    {Result::RES_DISK_ERROR, " Backup Fail ", 14,
      {{4, 13, "The floppy disk is error.", Fill::none}, kNoLine, kNoLine}},
-    {RES_HW_ERROR, " Backup Fail ", 14,
+    {Result::RES_HW_ERROR, " Backup Fail ", 14,
      {{3, 6, "Please , contact with TALVERO", Fill::none},
       {5, 13, "%s", Fill::telephone},
       {6, 6, "%s", Fill::web_site}}},
-    {RES_INVALID_DISK, " Backup Fail ", 14,
+    {Result::RES_INVALID_DISK, " Backup Fail ", 14,
      {{4, 5, "The floppy disk is not prepared.", Fill::none}, kNoLine, kNoLine}},
 };
 
 constexpr Dialog kUpdateDialogs[] = {
-    {RES_PASS, " Update Success ", 13,
+    {Result::RES_PASS, " Update Success ", 13,
      {{3, 8, "Please , Power Off and then", Fill::none},
       {5, 9, "Power On the Computer !!", Fill::none},
       kNoLine}},
-    {RES_OPEN_FAIL, " Warnning ", 16,
+    {Result::RES_OPEN_FAIL, " Warnning ", 16,
      {{3, 9, " This File is not found. ", Fill::none}, {5, 9, "# %s", Fill::update_name}, kNoLine}},
-    {RES_INVALID_FILE, " Warnning ", 16,
+    {Result::RES_INVALID_FILE, " Warnning ", 16,
      {{3, 8, "This File is not correct.", Fill::none}, {5, 8, "# %s", Fill::update_name}, kNoLine}},
-    {RES_DISK_ERROR, " Update Fail ", 14,
+    {Result::RES_DISK_ERROR, " Update Fail ", 14,
      {{4, 13, "The floppy disk is error.", Fill::none}, kNoLine, kNoLine}},
-    {RES_HW_ERROR, " Update Fail ", 14,
+    {Result::RES_HW_ERROR, " Update Fail ", 14,
      {{3, 8, "Please , contact with TALVERO", Fill::none},
       {5, 13, "%s", Fill::telephone},
       {6, 7, "%s", Fill::web_site}}},
-    {RES_INVALID_DISK, " Update Fail ", 14,
+    {Result::RES_INVALID_DISK, " Update Fail ", 14,
      {{4, 7, "The floppy disk is not exist.", Fill::none}, kNoLine, kNoLine}},
 };
 
@@ -71,7 +71,7 @@ const char* fill_text(const Run& run, Fill fill) {
     return "";
 }
 
-void show(Run& run, const Dialog* dialogs, size_t count, uint8_t result) {
+void show(Run& run, const Dialog* dialogs, size_t count, Result result) {
     const Dialog* d = nullptr;
     for (size_t k = 0; k < count; ++k)
         if (dialogs[k].result == result) d = &dialogs[k];
@@ -93,11 +93,11 @@ void show(Run& run, const Dialog* dialogs, size_t count, uint8_t result) {
 
 }  // namespace
 
-void show_backup_result(Run& run, uint8_t result) {
+void show_backup_result(Run& run, Result result) {
     show(run, kBackupDialogs, sizeof kBackupDialogs / sizeof kBackupDialogs[0], result);
 }
 
-void show_update_result(Run& run, uint8_t result) {
+void show_update_result(Run& run, Result result) {
     show(run, kUpdateDialogs, sizeof kUpdateDialogs / sizeof kUpdateDialogs[0], result);
 }
 

@@ -6,8 +6,8 @@
 
 namespace vv {
 
-void show_backup_result(Run& run, uint8_t result);
-void show_update_result(Run& run, uint8_t result);
+void show_backup_result(Run& run, Result result);
+void show_update_result(Run& run, Result result);
 void show_select_error(Run& run);
 
 }  // namespace vv

@@ -1,10 +1,8 @@
 #include "app/menu.h"
 
 #include "app/dialogs.h"
+#include "app/operations.h"
 #include "app/verovave.h"
-#include "flash/chips.h"
-#include "image/save.h"
-#include "image/update.h"
 #include "ui/format.h"
 #include "ui/window.h"
 
@@ -37,15 +35,15 @@ constexpr int kSelectCol = 24;
 void draw_notices(Run& run) {
     Console& con = run.con;
     char line[40];
-    format(line, sizeof line, "Card %d of %d, ID %X", run.Card_Index + 1, run.Card_Total,
-           static_cast<uint16_t>(run.DeviceID));
+    format(line, sizeof line, "Card %d of %d, ID %X", run.cards.Card_Index + 1,
+           run.cards.DeviceCount, static_cast<uint16_t>(run.cards.DeviceID));
     con.settextposition(3, 5);
     con.cprintf("%-23s", line);
     const ChipFamily* family = family_for(run.ROM_NUMBER);
     format(line, sizeof line, "Flash: %s", family != nullptr ? family->name : "unknown");
     con.settextposition(5, 5);
     con.cprintf("%-23s", line);
-    format(line, sizeof line, "ROM size limit: %d KB", run.bios_size);
+    format(line, sizeof line, "ROM size limit: %d KB", run.fs.bios_size);
     con.settextposition(7, 5);
     con.cprintf("%-23s", line);
 }
@@ -72,9 +70,9 @@ char menu_loop(Run& run) {
         run.con.settextposition(kSelectRow, kSelectCol);
         const int choice = run.con.getche();
         if (choice == '1') {
-            show_backup_result(run, SAVE(run));
+            show_backup_result(run, backup_card(run));
         } else if (choice == '2') {
-            show_update_result(run, UPDATE(run));
+            show_update_result(run, update_card(run));
         } else if (choice == '3') {
             reset_screen(run.con);
             main_end(run);

@@ -3,8 +3,7 @@
 #include "app/args.h"
 #include "app/batch.h"
 #include "app/menu.h"
-#include "discovery/cardexist.h"
-#include "discovery/romnum.h"
+#include "app/operations.h"
 #include "flash/flashsub.h"
 
 namespace vv {
@@ -12,7 +11,7 @@ namespace vv {
 void main_end(Run& run) {
     // A way out that skipped the disable (an ESC, a signal, a failure before
     // flash access) must not leave the card decoding its ROM.
-    if (run.fs.rom_base_set) flash_disable_flash_memory_access(run);
+    if (run.fs.rom_base_set) flash_disable_flash_memory_access(run.flash);
     run.pf.unreal_close();
 }
 
@@ -23,12 +22,11 @@ char VEROVAVE_main(Run& run, int16_t argc, const char* const* argv) {
         main_end(run);
         return 0;
     }
-    if (CARDEXIST(run) != 0) {
+    if (find_cards(run) != 0) {
         main_end(run);
         return 1;
     }
-    run.ROM_NUMBER = DEF_ROMNUM(run);
-    if (run.ROM_NUMBER == ROM_UNKNOWN) {
+    if (identify_card(run) == RomNumber::ROM_UNKNOWN) {
         main_end(run);
         return 1;
     }

@@ -2,7 +2,8 @@
 #pragma once
 #include <cstdint>
 
-#include "app/state.h"
+#include "discovery/report.h"
+#include "flash/card.h"
 
 namespace vv {
 
@@ -10,7 +11,15 @@ constexpr uint16_t kDeviceK4 = 0x4B34;
 constexpr uint16_t kDeviceK6 = 0x4B36;
 constexpr int16_t kMaxCards = 10;
 
-// 0: a card is set up (interactive) or cards were counted (batch); 1: none.
-uint8_t CARDEXIST(Run& run);
+// The cards found: one model, how many, and the one chosen to work on.
+struct Cards {
+    int16_t DeviceID = 0;
+    int16_t DeviceCount = 0;
+    int16_t Card_Index = 0;  // 0-based PCI index among DeviceID's cards
+};
+
+// 0: the chosen card is set up in fl (in batch mode, the last one counted);
+// 1: no card, both models, or the user left.
+uint8_t CARDEXIST(Flash fl, Report& report, Cards& cards);
 
 }  // namespace vv

@@ -1,14 +1,16 @@
 // Identifying the flash chip of the card in use.
 #pragma once
-#include "app/state.h"
+#include "discovery/report.h"
+#include "flash/card.h"
+#include "flash/chips.h"
 
 namespace vv {
 
-// The chip type code; ROM_UNKNOWN after telling the user in a box.
-char DEF_ROMNUM(Run& run);
+// The chip type code; ROM_UNKNOWN after telling the report.
+RomNumber DEF_ROMNUM(Flash fl, Report& report);
 
-// The same identification without any screen: ROM_UNKNOWN when no family
+// The same identification, told to no one: ROM_UNKNOWN when no family
 // answers. Leaves flash access disabled.
-char identify_chip(Run& run);
+RomNumber identify_chip(Flash fl);
 
 }  // namespace vv

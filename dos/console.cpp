@@ -1,5 +1,5 @@
 // The text screen, the keyboard and standard output.
-#include "app/mem.h"
+#include "seam/mem.h"
 #include "dos/far.h"
 #include "dos/platform.h"
 

@@ -1,5 +1,5 @@
 // One-sector reads and writes through the BIOS diskette service, INT 13h.
-#include "app/mem.h"
+#include "seam/mem.h"
 #include "dos/far.h"
 #include "dos/platform.h"
 

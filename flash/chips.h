@@ -13,8 +13,16 @@ enum class ReadMode : uint8_t { words, bytes_after_reset };
 // per command.
 enum class WriteMode : uint8_t { pages, bytes };
 
+// The chip type code, held in ROM_NUMBER.
+enum class RomNumber : uint8_t {
+    ROM_UNKNOWN = 0,
+    ROM_WIN29C = 1,
+    ROM_MX29F = 2,
+    ROM_AT49F = 3,
+};
+
 struct ChipFamily {
-    char code;              // the chip type code held in ROM_NUMBER
+    RomNumber code;
     const char* name;       // as the main screen names it
     uint16_t A1;            // first unlock address
     uint16_t A2;            // second unlock address
@@ -25,7 +33,7 @@ struct ChipFamily {
     bool id_exit;           // AA 55 F0 and a wait after reading the ID
     ReadMode read;
     WriteMode write;
-    bool id_before_erase;   // identified once more right before the erase
+    bool id_before_erase;   // identified once more right before the erase: its reset
     uint32_t final_wait;    // after byte programming (pages: after each page)
     bool time_limit_bit;    // DQ5 reports a program or erase that cannot finish
 };
@@ -49,24 +57,24 @@ constexpr uint8_t time_limit = 0x20;  // DQ5
 
 // In the order identification tries them: the first that answers wins.
 constexpr ChipFamily kChipFamilies[] = {
-    {.code = 1, .name = "Winbond W29C", .A1 = 0x5555, .A2 = 0x2AAA, .maker = 0xDA, .device = 0xC1,
+    {.code = RomNumber::ROM_WIN29C, .name = "Winbond W29C", .A1 = 0x5555, .A2 = 0x2AAA, .maker = 0xDA, .device = 0xC1,
      .long_id_entry = true, .id_wait = 10, .id_exit = true, .read = ReadMode::words,
      .write = WriteMode::pages, .id_before_erase = false, .final_wait = 10000,
      .time_limit_bit = false},
     // The MX29F leaves identification mode only on a reset: without one, a
     // warm restart would find the ID bytes where the option ROM should be.
-    {.code = 2, .name = "Macronix MX29F", .A1 = 0x555, .A2 = 0x2AA, .maker = 0xC2, .device = 0x18,
+    {.code = RomNumber::ROM_MX29F, .name = "Macronix MX29F", .A1 = 0x555, .A2 = 0x2AA, .maker = 0xC2, .device = 0x18,
      .long_id_entry = false, .id_wait = 2, .id_exit = true, .read = ReadMode::bytes_after_reset,
      .write = WriteMode::bytes, .id_before_erase = true, .final_wait = 5000,
      .time_limit_bit = true},
-    {.code = 3, .name = "Atmel AT49F", .A1 = 0x5555, .A2 = 0x2AAA, .maker = 0x1F, .device = 0x04,
+    {.code = RomNumber::ROM_AT49F, .name = "Atmel AT49F", .A1 = 0x5555, .A2 = 0x2AAA, .maker = 0x1F, .device = 0x04,
      .long_id_entry = false, .id_wait = 10, .id_exit = true, .read = ReadMode::words,
      .write = WriteMode::bytes, .id_before_erase = false, .final_wait = 50000,
      .time_limit_bit = true},
 };
 
-// The family of a chip type code, nullptr for ROM_UNKNOWN or any other code.
-inline const ChipFamily* family_for(char rom_number) {
+// The family of a chip type code, nullptr for ROM_UNKNOWN.
+inline const ChipFamily* family_for(RomNumber rom_number) {
     for (const ChipFamily& f : kChipFamilies)
         if (f.code == rom_number) return &f;
     return nullptr;

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "app/state.h"
+#include "flash/card.h"
 
 namespace vv {
 
@@ -19,15 +19,16 @@ constexpr uint16_t rom_base_hi = 0x32;
 }  // namespace cfg
 
 // 0 when the card was found and set up, else the failing BIOS status word.
-uint16_t flash_setup(Run& run, uint16_t DeviceID, uint16_t INDEX);
-uint16_t flash_enable_flash_memory_access(Run& run);
-uint16_t flash_disable_flash_memory_access(Run& run);
+// Fixes the card's location, bios_size and ports in fl.fs.
+uint16_t flash_setup(Flash fl, uint16_t DeviceID, uint16_t INDEX);
+uint16_t flash_enable_flash_memory_access(Flash fl);
+uint16_t flash_disable_flash_memory_access(Flash fl);
 
 // N byte writes to the delay port.
-void delay_units(Run& run, uint32_t units);
+void delay_units(Flash fl, uint32_t units);
 
 // One flash bus cycle each, in the command port format.
-void command_cycle(Run& run, uint16_t address, uint8_t data);
-void data_cycle(Run& run, uint32_t offset, uint8_t data);
+void command_cycle(Flash fl, uint16_t address, uint8_t data);
+void data_cycle(Flash fl, uint32_t offset, uint8_t data);
 
 }  // namespace vv

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/platform.h"
+#include "seam/platform.h"
 
 namespace vv::host {
 

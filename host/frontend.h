@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/platform.h"
-#include "ui/screen.h"
+#include "seam/platform.h"
+#include "seam/screen.h"
 
 namespace vv::host {
 

@@ -7,7 +7,7 @@ namespace vv::host {
 
 std::string last_flash_note(const Run& run) {
     const LastFlash& last = run.last_flash;
-    const bool passed = last.result == RES_PASS;
+    const bool passed = last.result == Result::RES_PASS;
     switch (last.op) {
     case FlashOp::none:
         return "no backup or update reached the card: it holds what it held";

@@ -2,11 +2,14 @@
 #pragma once
 #include <cstdint>
 
-#include "app/state.h"
+#include "discovery/report.h"
+#include "image/result.h"
+#include "seam/platform.h"
 
 namespace vv {
 
 constexpr uint8_t kNoDiskCheck = 0xFF;
+constexpr uint32_t kSectorSize = 512;
 
 // BIOS diskette statuses the check tells apart.
 namespace disk {
@@ -17,12 +20,15 @@ constexpr uint16_t not_ready = 0x80;
 }  // namespace disk
 
 // 0 for A:, 1 for B:, kNoDiskCheck for any other drive.
-uint8_t GET_DISK_NUM(Run& run, const char* name);
+uint8_t GET_DISK_NUM(Platform& pf, const char* name);
 
-// One probe: read cylinder 0, head 1, sector 1 and write it back.
-uint16_t diskette_status(Run& run, uint8_t disk_number);
+// One probe: read cylinder 0, head 1, sector 1 into `sector` (kSectorSize
+// bytes) and write it back.
+uint16_t diskette_status(Platform& pf, uint8_t disk_number, uint8_t* sector);
 
-// RES_PASS, RES_INVALID_DISK or RES_DISK_ERROR.
-uint8_t DISK_READY(Run& run, uint8_t DISK_NUM, bool accept_write_protected);
+// RES_PASS, RES_INVALID_DISK or RES_DISK_ERROR. `sector` is the probe's
+// buffer.
+Result DISK_READY(Platform& pf, Report& report, uint8_t DISK_NUM, bool accept_write_protected,
+                  uint8_t* sector);
 
 }  // namespace vv

@@ -1,6 +1,6 @@
 #include "image/pcichain.h"
 
-#include "app/mem.h"
+#include "seam/mem.h"
 #include "image/romimage.h"
 
 namespace vv {

@@ -2,15 +2,17 @@
 
 namespace vv {
 
-uint8_t CHECK_IMAGE(Run& run, int fin, uint32_t S, uint8_t* block, uint32_t* num) {
-    if (static_cast<int32_t>(S / 1024) > static_cast<int32_t>(run.bios_size)) return RES_INVALID_FILE;
+Result CHECK_IMAGE(Platform& pf, int16_t bios_size, int fin, uint32_t S, uint8_t* block,
+                   uint32_t* num) {
+    if (static_cast<int32_t>(S / 1024) > static_cast<int32_t>(bios_size))
+        return Result::RES_INVALID_FILE;
     *num = S / kBlockSize;
     uint16_t check_sum = 1;
     bool short_read = false;
     for (uint32_t i = 0; i < *num; ++i) {
         // A block that cannot be read whole (file changed, medium failing)
         // would be summed and programmed with stale bytes.
-        if (run.pf.file_read(fin, block, kBlockSize) != kBlockSize) {
+        if (pf.file_read(fin, block, kBlockSize) != kBlockSize) {
             short_read = true;
             break;
         }
@@ -20,9 +22,9 @@ uint8_t CHECK_IMAGE(Run& run, int fin, uint32_t S, uint8_t* block, uint32_t* num
         }
         for (uint32_t k = 0; k < kBlockSize; ++k) check_sum = (check_sum + block[k]) % 256;
     }
-    const bool rewound = run.pf.file_rewind(fin);
-    if (short_read || !rewound || check_sum != 0) return RES_INVALID_FILE;
-    return RES_PASS;
+    const bool rewound = pf.file_rewind(fin);
+    if (short_read || !rewound || check_sum != 0) return Result::RES_INVALID_FILE;
+    return Result::RES_PASS;
 }
 
 uint8_t backup_block_count(uint8_t b2, uint32_t images_end) {

@@ -2,7 +2,8 @@
 #pragma once
 #include <cstdint>
 
-#include "app/state.h"
+#include "image/result.h"
+#include "seam/platform.h"
 
 namespace vv {
 
@@ -14,9 +15,11 @@ constexpr uint32_t kChipSize = kMaxBlocks * kBlockSize;
 constexpr uint8_t kSignature0 = 0x55;
 constexpr uint8_t kSignature1 = 0xAA;
 
-// Validates the open image `fin` of S bytes and rewinds it. RES_PASS with
-// *num whole blocks, or RES_INVALID_FILE. `block` is the caller's 16 KB.
-uint8_t CHECK_IMAGE(Run& run, int fin, uint32_t S, uint8_t* block, uint32_t* num);
+// Validates the open image `fin` of S bytes for a card that decodes
+// bios_size KB, and rewinds it. RES_PASS with *num whole blocks, or
+// RES_INVALID_FILE. `block` is the caller's 16 KB.
+Result CHECK_IMAGE(Platform& pf, int16_t bios_size, int fin, uint32_t S, uint8_t* block,
+                   uint32_t* num);
 
 // Blocks a backup saves for a ROM whose length byte (byte 2) is b2 and
 // whose chain of PCI images ends at `images_end` (0: no chain): every

@@ -1,23 +1,14 @@
 #include "image/save.h"
 
-#include "app/mem.h"
 #include "flash/drivers.h"
 #include "flash/flashsub.h"
 #include "image/diskcheck.h"
 #include "image/pcichain.h"
-#include "image/progress.h"
 #include "image/romimage.h"
+#include "seam/mem.h"
 
 namespace vv {
 namespace {
-
-// One column left of the update's title.
-constexpr BoxText kNameBox[] = {
-    {1, 15, " Backup BIOS "},
-    {2, 3, "Please Input Backup_Name (ESC:CANCEL)"},
-    {4, 4, "Ex:"},
-    {5, 4, "c:\\talvero\\kvx66.bin"},
-};
 
 constexpr size_t kTempNameSize = kNameSize + 13;
 // VVBACKUP.TMP, then VVBACKU1.TMP to VVBACK99.TMP.
@@ -48,18 +39,20 @@ void temp_leaf(uint8_t attempt, char* out) {
 }
 
 struct SaveJob {
-    Run& run;
+    Flash fl;
+    Report& report;
+    const char* target;  // Save_Name
     uint8_t* block = nullptr;
     int fout = -1;
     char temp[kTempNameSize] = {};
 
-    explicit SaveJob(Run& r) : run(r) {}
+    SaveJob(Flash f, Report& r, const char* name) : fl(f), report(r), target(name) {}
     ~SaveJob() {
         if (fout >= 0) {
-            run.pf.file_close(fout);
-            run.pf.file_delete(temp);
+            fl.pf.file_close(fout);
+            fl.pf.file_delete(temp);
         }
-        if (block != nullptr) run.pf.heap_free(block);
+        if (block != nullptr) fl.pf.heap_free(block);
     }
 };
 
@@ -68,13 +61,13 @@ struct SaveJob {
 // file is created under a name nobody uses: only a file this backup created
 // is ever renamed or deleted.
 bool create_temp(SaveJob& job) {
-    const char* target = job.run.Save_Name;
+    const char* target = job.target;
     const size_t folder = folder_length(target);
     mem_copy(job.temp, target, folder);
     for (uint8_t attempt = 0; attempt < kTempTries; ++attempt) {
         temp_leaf(attempt, job.temp + folder);
         if (same_name_ignoring_case(target + folder, job.temp + folder)) continue;
-        const int handle = job.run.pf.file_open(job.temp, FileMode::create_new);
+        const int handle = job.fl.pf.file_open(job.temp, FileMode::create_new);
         if (handle >= 0) {
             job.fout = handle;
             return true;
@@ -86,9 +79,9 @@ bool create_temp(SaveJob& job) {
 
 // A read-only file or a folder of the target's name cannot be replaced: found
 // before the ROM is read, not at the rename.
-bool target_replaceable(Run& run) {
+bool target_replaceable(Platform& pf, const char* target) {
     uint8_t attributes = 0;
-    if (!run.pf.file_attributes(run.Save_Name, &attributes)) return true;
+    if (!pf.file_attributes(target, &attributes)) return true;
     return (attributes & (kAttrReadOnly | kAttrDirectory)) == 0;
 }
 
@@ -98,22 +91,22 @@ bool target_replaceable(Run& run) {
 // kilobyte or two at a time into the same buffer.
 class FlashBytes final : public RomBytes {
 public:
-    FlashBytes(Run& run, const ChipFamily& chip, uint8_t* buffer)
-        : run_(run), chip_(chip), buffer_(buffer) {}
+    FlashBytes(Flash fl, const ChipFamily& chip, uint8_t* buffer)
+        : fl_(fl), chip_(chip), buffer_(buffer) {}
 
     void read(uint32_t offset, uint8_t* out, uint8_t size) override {
         if (offset < held_from_ || offset + size > held_from_ + held_size_) {
             held_from_ = offset / 1024 * 1024;
             const uint32_t last_kb = (offset + size - 1) / 1024;
             const uint16_t kb = static_cast<uint16_t>(last_kb - held_from_ / 1024 + 1);
-            chip_read(run_, chip_, held_from_, kb, buffer_);
+            chip_read(fl_, chip_, held_from_, kb, buffer_);
             held_size_ = static_cast<uint32_t>(kb) * 1024;
         }
         mem_copy(out, buffer_ + (offset - held_from_), size);
     }
 
 private:
-    Run& run_;
+    Flash fl_;
     const ChipFamily& chip_;
     uint8_t* buffer_;
     uint32_t held_from_ = 0;
@@ -123,57 +116,60 @@ private:
 // Reads the ROM block by block into the open temporary file. How many
 // blocks is settled once block 0 is saved: by its byte 2, or by a chain of
 // PCI images that goes further.
-uint8_t copy_rom(SaveJob& job, const ChipFamily& chip) {
-    Run& run = job.run;
+Result copy_rom(SaveJob& job, const ChipFamily& chip) {
+    const Flash fl = job.fl;
     uint8_t num = 1;
     for (uint8_t i = 0; i < num; ++i) {
-        chip_read(run, chip, static_cast<uint32_t>(i) * kBlockSize, kBlockKB, job.block);
-        put_mark(run.con, kBackupMark);
-        if (run.pf.file_write(job.fout, job.block, kBlockSize) != kBlockSize) return RES_OPEN_FAIL;
+        chip_read(fl, chip, static_cast<uint32_t>(i) * kBlockSize, kBlockKB, job.block);
+        job.report.step(Job::backup);
+        if (fl.pf.file_write(job.fout, job.block, kBlockSize) != kBlockSize)
+            return Result::RES_OPEN_FAIL;
         if (i == 0) {
             const uint8_t b2 = job.block[2];
-            FlashBytes rom(run, chip, job.block);
+            FlashBytes rom(fl, chip, job.block);
             num = backup_block_count(b2, pci_images_end(rom));
         }
-        put_mark(run.con, kBackupMark);
+        job.report.step(Job::backup);
     }
-    return RES_PASS;
+    return Result::RES_PASS;
 }
 
 }  // namespace
 
-uint8_t SAVE(Run& run) {
-    SaveJob job(run);
-    job.block = static_cast<uint8_t*>(run.pf.heap_alloc(kBlockSize));
-    if (job.block == nullptr) return RES_HW_ERROR;
+Result SAVE(Flash fl, Report& report, RomNumber chip_number, char* Save_Name, LastFlash& last) {
+    Platform& pf = fl.pf;
+    SaveJob job(fl, report, Save_Name);
+    job.block = static_cast<uint8_t*>(pf.heap_alloc(kBlockSize));
+    if (job.block == nullptr) return Result::RES_HW_ERROR;
 
-    if (ask_file_name(run.con, kNameBox, run.Save_Name) == 1)
-        return RES_USER_BREAK;
+    const NameAnswer name = report.ask_name(Job::backup, Save_Name);
+    if (name == NameAnswer::cancelled) return Result::RES_USER_BREAK;
+    if (name == NameAnswer::unusable) return Result::RES_OPEN_FAIL;
 
-    const uint8_t DISK_NUM = GET_DISK_NUM(run, run.Save_Name);
-    const uint8_t ready = DISK_READY(run, DISK_NUM, false);
-    if (ready != RES_PASS) return ready;
+    const uint8_t DISK_NUM = GET_DISK_NUM(pf, Save_Name);
+    const Result ready = DISK_READY(pf, report, DISK_NUM, false, job.block);
+    if (ready != Result::RES_PASS) return ready;
 
-    const ChipFamily* chip = family_for(run.ROM_NUMBER);
-    if (chip == nullptr) return RES_HW_ERROR;
-    if (!target_replaceable(run) || !create_temp(job)) return RES_OPEN_FAIL;
+    const ChipFamily* chip = family_for(chip_number);
+    if (chip == nullptr) return Result::RES_HW_ERROR;
+    if (!target_replaceable(pf, Save_Name) || !create_temp(job)) return Result::RES_OPEN_FAIL;
 
-    draw_wait_box(run.con, kBackupMark);
-    if (flash_enable_flash_memory_access(run) != 0) return RES_HW_ERROR;
-    run.pf.flash_busy(true);
-    uint8_t result = copy_rom(job, *chip);
-    if (result == RES_PASS) {
-        const bool closed = run.pf.file_close(job.fout);
+    report.begin_wait(Job::backup);
+    if (flash_enable_flash_memory_access(fl) != 0) return Result::RES_HW_ERROR;
+    pf.flash_busy(true);
+    Result result = copy_rom(job, *chip);
+    if (result == Result::RES_PASS) {
+        const bool closed = pf.file_close(job.fout);
         job.fout = -1;
-        if (!closed || !run.pf.file_rename(job.temp, run.Save_Name)) {
-            run.pf.file_delete(job.temp);
-            result = RES_OPEN_FAIL;
+        if (!closed || !pf.file_rename(job.temp, Save_Name)) {
+            pf.file_delete(job.temp);
+            result = Result::RES_OPEN_FAIL;
         }
     }
-    const uint16_t disabled = flash_disable_flash_memory_access(run);
-    if (result == RES_PASS && disabled != 0) result = RES_HW_ERROR;
-    run.last_flash = LastFlash{.op = FlashOp::backup, .result = result};
-    run.pf.flash_busy(false);
+    const uint16_t disabled = flash_disable_flash_memory_access(fl);
+    if (result == Result::RES_PASS && disabled != 0) result = Result::RES_HW_ERROR;
+    last = LastFlash{.op = FlashOp::backup, .result = result};
+    pf.flash_busy(false);
     return result;
 }
 

@@ -1,12 +1,14 @@
 // Saving the ROM of the card in use to a file.
 #pragma once
-#include <cstdint>
-
-#include "app/state.h"
+#include "discovery/report.h"
+#include "flash/card.h"
+#include "flash/chips.h"
+#include "image/result.h"
 
 namespace vv {
 
-// Returns the op_result.
-uint8_t SAVE(Run& run);
+// The name comes from the report into Save_Name (kNameSize). The result is
+// also left in `last` before the flash is let go.
+Result SAVE(Flash fl, Report& report, RomNumber chip, char* Save_Name, LastFlash& last);
 
 }  // namespace vv

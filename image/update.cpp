@@ -1,41 +1,32 @@
 #include "image/update.h"
 
-#include "app/mem.h"
 #include "discovery/romnum.h"
 #include "flash/drivers.h"
 #include "flash/flashsub.h"
 #include "image/diskcheck.h"
-#include "image/progress.h"
 #include "image/romimage.h"
+#include "seam/mem.h"
 
 namespace vv {
 namespace {
 
-constexpr BoxText kNameBox[] = {
-    {1, 16, " Update BIOS "},
-    {2, 3, "Please Input Update_Name (ESC:CANCEL)"},
-    {4, 4, "Ex:"},
-    {5, 4, "c:\\talvero\\kvx66.bin"},
-};
-
 // What one update holds, released on every way out.
 struct UpdateJob {
-    Run& run;
+    Flash fl;
+    Report& report;
     uint8_t* block = nullptr;       // one 16 KB block of the file
     uint8_t* ROM_header = nullptr;  // the header kilobyte, programmed last
     uint8_t* verify = nullptr;      // one kilobyte read back from the chip
     int fin = -1;
 
-    explicit UpdateJob(Run& r) : run(r) {}
+    UpdateJob(Flash f, Report& r) : fl(f), report(r) {}
     ~UpdateJob() {
-        if (verify != nullptr) run.pf.heap_free(verify);
-        if (ROM_header != nullptr) run.pf.heap_free(ROM_header);
-        if (block != nullptr) run.pf.heap_free(block);
-        if (fin >= 0) run.pf.file_close(fin);
+        if (verify != nullptr) fl.pf.heap_free(verify);
+        if (ROM_header != nullptr) fl.pf.heap_free(ROM_header);
+        if (block != nullptr) fl.pf.heap_free(block);
+        if (fin >= 0) fl.pf.file_close(fin);
     }
-    void mark() {
-        if (run.Param_Mode == 0) put_mark(run.con, kUpdateMark);
-    }
+    void mark() { report.step(Job::update); }
 };
 
 // The chip must hold exactly what was sent: a worn, protected or wrong chip
@@ -43,7 +34,7 @@ struct UpdateJob {
 bool verify_written(UpdateJob& job, const ChipFamily& chip, uint32_t off, uint16_t kb,
                     const uint8_t* expected) {
     for (uint16_t k = 0; k < kb; ++k) {
-        chip_read(job.run, chip, off + k * kHeaderSize, 1, job.verify);
+        chip_read(job.fl, chip, off + k * kHeaderSize, 1, job.verify);
         if (mem_cmp(job.verify, expected + k * kHeaderSize, kHeaderSize) != 0) return false;
     }
     return true;
@@ -53,87 +44,86 @@ bool verify_written(UpdateJob& job, const ChipFamily& chip, uint32_t off, uint16
 // chip last: pages 1 to 7 and then page 0 of a W29C, bytes 2 to 1023 and
 // then byte 1 and byte 0 of the others. A stop anywhere before the last
 // unit leaves no 0x55 0xAA over an unfinished ROM.
-uint8_t program_header(Run& run, const ChipFamily& chip, const uint8_t* header) {
+uint8_t program_header(Flash fl, const ChipFamily& chip, const uint8_t* header) {
     const uint32_t unit = program_unit(chip);
     const uint32_t head = (2 + unit - 1) / unit * unit;  // the units holding the signature
-    if (chip_program(run, chip, head, kHeaderSize - head, header + head) != 0) return 1;
+    if (chip_program(fl, chip, head, kHeaderSize - head, header + head) != 0) return 1;
     for (uint32_t off = head; off > 0; off -= unit)
-        if (chip_program(run, chip, off - unit, unit, header + off - unit) != 0) return 1;
+        if (chip_program(fl, chip, off - unit, unit, header + off - unit) != 0) return 1;
     return 0;
 }
 
 // Erase and program the validated image, header kilobyte last. Any failure
 // stops before the header is written, so no valid signature is left behind.
-uint8_t program_image(UpdateJob& job, const ChipFamily& chip, uint32_t num) {
-    Run& run = job.run;
+Result program_image(UpdateJob& job, const ChipFamily& chip, uint32_t num) {
+    const Flash fl = job.fl;
     for (uint32_t i = 0; i < num; ++i) {
-        if (run.pf.file_read(job.fin, job.block, kBlockSize) != kBlockSize) return RES_INVALID_FILE;
+        if (fl.pf.file_read(job.fin, job.block, kBlockSize) != kBlockSize)
+            return Result::RES_INVALID_FILE;
         if (i == 0) {
             mem_copy(job.ROM_header, job.block, kHeaderSize);
             mem_set(job.block, 0xFF, kHeaderSize);
-            if (chip.id_before_erase) {
-                chip_check(run, chip);
-                job.mark();
-            }
-            if (chip_erase(run, chip) != 0) return RES_HW_ERROR;
+            if (chip_erase(fl, chip) != 0) return Result::RES_HW_ERROR;
+            // The identification before an erase counts as a step of its own.
+            if (chip.id_before_erase) job.mark();
             job.mark();
         }
         const uint32_t off = i * kBlockSize;
-        if (chip_program(run, chip, off, kBlockSize, job.block) != 0) return RES_HW_ERROR;
-        if (!verify_written(job, chip, off, kBlockKB, job.block)) return RES_HW_ERROR;
+        if (chip_program(fl, chip, off, kBlockSize, job.block) != 0) return Result::RES_HW_ERROR;
+        if (!verify_written(job, chip, off, kBlockKB, job.block)) return Result::RES_HW_ERROR;
         job.mark();
         if (i == num - 1) {
-            if (program_header(run, chip, job.ROM_header) != 0) return RES_HW_ERROR;
-            if (!verify_written(job, chip, 0, 1, job.ROM_header)) return RES_HW_ERROR;
+            if (program_header(fl, chip, job.ROM_header) != 0) return Result::RES_HW_ERROR;
+            if (!verify_written(job, chip, 0, 1, job.ROM_header)) return Result::RES_HW_ERROR;
             job.mark();
         }
     }
-    return RES_PASS;
+    return Result::RES_PASS;
 }
 
 }  // namespace
 
-uint8_t UPDATE(Run& run) {
-    UpdateJob job(run);
-    job.block = static_cast<uint8_t*>(run.pf.heap_alloc(kBlockSize));
-    job.ROM_header = static_cast<uint8_t*>(run.pf.heap_alloc(kHeaderSize));
-    job.verify = static_cast<uint8_t*>(run.pf.heap_alloc(kHeaderSize));
+Result UPDATE(Flash fl, Report& report, RomNumber chip_number, char* Update_Name,
+              LastFlash& last) {
+    Platform& pf = fl.pf;
+    UpdateJob job(fl, report);
+    job.block = static_cast<uint8_t*>(pf.heap_alloc(kBlockSize));
+    job.ROM_header = static_cast<uint8_t*>(pf.heap_alloc(kHeaderSize));
+    job.verify = static_cast<uint8_t*>(pf.heap_alloc(kHeaderSize));
     // Without its buffers the update cannot even start; the card is untouched.
     if (job.block == nullptr || job.ROM_header == nullptr || job.verify == nullptr)
-        return RES_HW_ERROR;
+        return Result::RES_HW_ERROR;
 
-    if (run.Param_Mode != 0) {
-        mem_copy(run.Update_Name, run.Param_Name, kNameSize);
-        if (run.Param_Name_Overlong != nullptr) return RES_OPEN_FAIL;
-    } else if (ask_file_name(run.con, kNameBox, run.Update_Name) == 1) {
-        return RES_USER_BREAK;
-    }
+    const NameAnswer name = report.ask_name(Job::update, Update_Name);
+    if (name == NameAnswer::cancelled) return Result::RES_USER_BREAK;
+    if (name == NameAnswer::unusable) return Result::RES_OPEN_FAIL;
 
-    const uint8_t DISK_NUM = GET_DISK_NUM(run, run.Update_Name);
-    const uint8_t ready = DISK_READY(run, DISK_NUM, true);
-    if (ready != RES_PASS) return ready;
+    const uint8_t DISK_NUM = GET_DISK_NUM(pf, Update_Name);
+    const Result ready = DISK_READY(pf, report, DISK_NUM, true, job.block);
+    if (ready != Result::RES_PASS) return ready;
 
-    job.fin = run.pf.file_open(run.Update_Name, FileMode::read);
-    if (job.fin < 0) return RES_OPEN_FAIL;
+    job.fin = pf.file_open(Update_Name, FileMode::read);
+    if (job.fin < 0) return Result::RES_OPEN_FAIL;
     uint32_t S = 0;
-    if (!run.pf.file_size(job.fin, &S)) return RES_OPEN_FAIL;
+    if (!pf.file_size(job.fin, &S)) return Result::RES_OPEN_FAIL;
     uint32_t num = 0;
-    if (CHECK_IMAGE(run, job.fin, S, job.block, &num) != RES_PASS) return RES_INVALID_FILE;
+    if (CHECK_IMAGE(pf, fl.fs.bios_size, job.fin, S, job.block, &num) != Result::RES_PASS)
+        return Result::RES_INVALID_FILE;
 
-    // Every card of a batch carries its own chip; program each with its own
-    // family, never with the one found on another card.
-    const char family = run.Param_Mode != 0 ? identify_chip(run) : run.ROM_NUMBER;
-    const ChipFamily* chip = family_for(family);
-    if (chip == nullptr) return RES_HW_ERROR;
+    // Every card carries its own chip; never program one with the family
+    // found on another card.
+    if (chip_number == RomNumber::ROM_UNKNOWN) chip_number = identify_chip(fl);
+    const ChipFamily* chip = family_for(chip_number);
+    if (chip == nullptr) return Result::RES_HW_ERROR;
 
-    if (run.Param_Mode == 0) draw_wait_box(run.con, kUpdateMark);
-    if (flash_enable_flash_memory_access(run) != 0) return RES_HW_ERROR;
-    run.pf.flash_busy(true);
-    uint8_t result = program_image(job, *chip, num);
-    const uint16_t disabled = flash_disable_flash_memory_access(run);
-    if (result == RES_PASS && disabled != 0) result = RES_HW_ERROR;
-    run.last_flash = LastFlash{.op = FlashOp::update, .result = result};
-    run.pf.flash_busy(false);
+    report.begin_wait(Job::update);
+    if (flash_enable_flash_memory_access(fl) != 0) return Result::RES_HW_ERROR;
+    pf.flash_busy(true);
+    Result result = program_image(job, *chip, num);
+    const uint16_t disabled = flash_disable_flash_memory_access(fl);
+    if (result == Result::RES_PASS && disabled != 0) result = Result::RES_HW_ERROR;
+    last = LastFlash{.op = FlashOp::update, .result = result};
+    pf.flash_busy(false);
     return result;
 }
 

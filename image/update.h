@@ -1,13 +1,16 @@
 // Programming a ROM image file into the flash of the card in use.
 #pragma once
-#include <cstdint>
-
-#include "app/state.h"
+#include "discovery/report.h"
+#include "flash/card.h"
+#include "flash/chips.h"
+#include "image/result.h"
 
 namespace vv {
 
-// Returns the op_result. Batch mode takes the name from Param_Name and
-// draws nothing.
-uint8_t UPDATE(Run& run);
+// The name comes from the report into Update_Name (kNameSize). `chip` is
+// the card's chip when it was identified already; ROM_UNKNOWN identifies it
+// here, after the file proved valid. The result is also left in `last`
+// before the flash is let go.
+Result UPDATE(Flash fl, Report& report, RomNumber chip, char* Update_Name, LastFlash& last);
 
 }  // namespace vv

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/platform.h"
+#include "seam/platform.h"
 
 namespace vv::lnx {
 

@@ -6,7 +6,7 @@
 #include <array>
 #include <string>
 
-#include "app/platform.h"
+#include "seam/platform.h"
 #include "host/dosfiles.h"
 #include "host/frontend.h"
 #include "linux/card_window.h"

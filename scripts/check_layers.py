@@ -8,15 +8,16 @@ import pathlib
 import re
 import sys
 
-CORE = {"ui", "flash", "discovery", "image", "app"}
+CORE = {"seam", "ui", "flash", "discovery", "image", "app"}
 
 # Folder -> the folders below it that it may include (its own is always allowed).
 BELOW = {
-    "ui": set(),
-    "flash": set(),
-    "discovery": {"ui", "flash"},
-    "image": {"ui", "flash", "discovery"},
-    "app": {"ui", "flash", "discovery", "image"},
+    "seam": set(),
+    "ui": {"seam"},
+    "flash": {"seam"},
+    "discovery": {"seam", "flash"},
+    "image": {"seam", "flash", "discovery"},
+    "app": {"seam", "ui", "flash", "discovery", "image"},
     "host": CORE,
     "term": CORE | {"host"},
     "sim": CORE | {"host", "term"},
@@ -26,22 +27,8 @@ BELOW = {
     "bench": CORE | {"host", "sim", "tests"},
 }
 
-# Today's lower folders still take the platform seam and the run's state from
-# app/. To be removed, entry by entry, as those headers move down; no new ones.
-KNOWN_CLIMBS = {
-    ("ui/console.h", "app/platform.h"),
-    ("flash/drivers.h", "app/state.h"),
-    ("flash/flashsub.h", "app/state.h"),
-    ("discovery/cardexist.h", "app/state.h"),
-    ("discovery/romnum.h", "app/state.h"),
-    ("image/diskcheck.h", "app/state.h"),
-    ("image/romimage.h", "app/state.h"),
-    ("image/save.h", "app/state.h"),
-    ("image/update.h", "app/state.h"),
-    ("image/pcichain.cpp", "app/mem.h"),
-    ("image/save.cpp", "app/mem.h"),
-    ("image/update.cpp", "app/mem.h"),
-}
+# Includes that climb, tolerated while they are untangled: none are left.
+KNOWN_CLIMBS = set()
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([A-Za-z0-9_]+)/([^"]+)"', re.MULTILINE)
 SOURCES = {".h", ".hpp", ".cpp", ".S", ".inc"}

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/platform.h"
+#include "seam/platform.h"
 #include "sim/keyscript.h"
 #include "sim/machine/diskette.h"
 #include "sim/machine/machine_config.h"

@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-#include "ui/screen.h"
+#include "seam/screen.h"
 
 namespace vv::sim {
 

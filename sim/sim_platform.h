@@ -1,7 +1,7 @@
 // The seam over the emulated PC: hardware from the machine, keys and screen
 // from a front end, files from the machine's DOS drives.
 #pragma once
-#include "app/platform.h"
+#include "seam/platform.h"
 #include "host/dosfiles.h"
 #include "host/frontend.h"
 #include "sim/machine.h"

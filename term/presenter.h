@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "ui/screen.h"
+#include "seam/screen.h"
 
 namespace vv::term {
 

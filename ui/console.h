@@ -5,8 +5,8 @@
 #include <cstdarg>
 #include <cstdint>
 
-#include "app/platform.h"
-#include "ui/screen.h"
+#include "seam/platform.h"
+#include "seam/screen.h"
 
 namespace vv {
 

@@ -15,7 +15,7 @@
 #include "sim/dos_pc/program.h"
 #include "sim/dos_pc/video.h"
 #include "sim/machine.h"
-#include "ui/screen.h"
+#include "seam/screen.h"
 
 namespace vv::sim {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "sim/dos_pc/cpu.h"
-#include "ui/screen.h"
+#include "seam/screen.h"
 
 namespace vv::sim::dospc {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "app/platform.h"
+#include "seam/platform.h"
 #include "sim/machine/machine_config.h"
 
 namespace vv::sim {

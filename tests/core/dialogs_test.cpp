@@ -23,7 +23,7 @@ struct Text {
 struct DialogCase {
     const char* name;
     bool backup;
-    uint8_t result;
+    Result result;
     std::vector<Text> texts;
 };
 
@@ -55,42 +55,42 @@ const std::string web = contact::kWebSite;
 INSTANTIATE_TEST_SUITE_P(
     Table, Dialogs,
     ::testing::Values(
-        DialogCase{"backup_pass", true, RES_PASS,
+        DialogCase{"backup_pass", true, Result::RES_PASS,
                    {{1, 13, " Backup Success "}, {3, 11, "    Current BIOS    "},
                     {4, 10, "Have Saved to the File"}, {5, 10, "# a:\\saved.bin"}}},
-        DialogCase{"backup_open_fail", true, RES_OPEN_FAIL,
+        DialogCase{"backup_open_fail", true, Result::RES_OPEN_FAIL,
                    {{1, 14, " Backup Fail "}, {3, 8, "The Backup_file is error."}, {5, 8, "# a:\\saved.bin"}}},
-        DialogCase{"backup_disk_error", true, RES_DISK_ERROR,
+        DialogCase{"backup_disk_error", true, Result::RES_DISK_ERROR,
                    {{1, 14, " Backup Fail "}, {4, 13, "The floppy disk is error."}}},
-        DialogCase{"backup_hw_error", true, RES_HW_ERROR,
+        DialogCase{"backup_hw_error", true, Result::RES_HW_ERROR,
                    {{1, 14, " Backup Fail "}, {3, 6, "Please , contact with TALVERO"}, {5, 13, tel},
                     {6, 6, web}}},
-        DialogCase{"backup_invalid_disk", true, RES_INVALID_DISK,
+        DialogCase{"backup_invalid_disk", true, Result::RES_INVALID_DISK,
                    {{1, 14, " Backup Fail "}, {4, 5, "The floppy disk is not prepared."}}},
-        DialogCase{"update_pass", false, RES_PASS,
+        DialogCase{"update_pass", false, Result::RES_PASS,
                    {{1, 13, " Update Success "}, {3, 8, "Please , Power Off and then"},
                     {5, 9, "Power On the Computer !!"}}},
-        DialogCase{"update_open_fail", false, RES_OPEN_FAIL,
+        DialogCase{"update_open_fail", false, Result::RES_OPEN_FAIL,
                    {{1, 16, " Warnning "}, {3, 9, " This File is not found. "},
                     {5, 9, "# c:\\talvero\\kvx66.bin"}}},
-        DialogCase{"update_invalid_file", false, RES_INVALID_FILE,
+        DialogCase{"update_invalid_file", false, Result::RES_INVALID_FILE,
                    {{1, 16, " Warnning "}, {3, 8, "This File is not correct."},
                     {5, 8, "# c:\\talvero\\kvx66.bin"}}},
-        DialogCase{"update_disk_error", false, RES_DISK_ERROR,
+        DialogCase{"update_disk_error", false, Result::RES_DISK_ERROR,
                    {{1, 14, " Update Fail "}, {4, 13, "The floppy disk is error."}}},
-        DialogCase{"update_hw_error", false, RES_HW_ERROR,
+        DialogCase{"update_hw_error", false, Result::RES_HW_ERROR,
                    {{1, 14, " Update Fail "}, {3, 8, "Please , contact with TALVERO"}, {5, 13, tel},
                     {6, 7, web}}},
-        DialogCase{"update_invalid_disk", false, RES_INVALID_DISK,
+        DialogCase{"update_invalid_disk", false, Result::RES_INVALID_DISK,
                    {{1, 14, " Update Fail "}, {4, 7, "The floppy disk is not exist."}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DialogsNone, UserBreakShowsNothing) {
     test::FakePlatform pf;
     vv::Run run(pf);
-    show_backup_result(run, RES_USER_BREAK);
-    show_update_result(run, RES_USER_BREAK);
-    show_update_result(run, 7);
+    show_backup_result(run, Result::RES_USER_BREAK);
+    show_update_result(run, Result::RES_USER_BREAK);
+    show_update_result(run, static_cast<Result>(7));
     EXPECT_TRUE(pf.waits.empty());
     EXPECT_EQ(pf.presents, 0);
 }
@@ -110,11 +110,11 @@ TEST(DialogsSelect, SelectErrorHasItsEnterLineOneRowUp) {
 TEST(MainScreen, PanelsTextsColoursAndCursor) {
     test::FakePlatform pf;
     vv::Run run(pf);
-    run.DeviceID = 0x4B36;
-    run.Card_Index = 1;
-    run.Card_Total = 2;
-    run.ROM_NUMBER = ROM_MX29F;
-    run.bios_size = 128;
+    run.cards.DeviceID = 0x4B36;
+    run.cards.Card_Index = 1;
+    run.cards.DeviceCount = 2;
+    run.ROM_NUMBER = RomNumber::ROM_MX29F;
+    run.fs.bios_size = 128;
     DISPLAY_M(run);
     const Screen& s = run.con.screen();
     const std::pair<int, std::string> right[] = {
@@ -143,7 +143,7 @@ TEST(MainScreen, PanelsTextsColoursAndCursor) {
 TEST(MenuLoop, KeysChoicesAndTheWayOut) {
     test::FakePlatform pf;
     vv::Run run(pf);
-    run.ROM_NUMBER = ROM_WIN29C;
+    run.ROM_NUMBER = RomNumber::ROM_WIN29C;
     // ESC: select error (Enter); an arrow: two select errors; "1" then ESC
     // at the name prompt: straight back; "3": out.
     pf.keys = {0x011B, 0x1C0D, 0x4800, 0x1C0D, 0x1C0D, '1', 0x011B, '3'};

@@ -1,8 +1,7 @@
 // Card discovery and chip identification: counts, keys and screens.
 #include <gtest/gtest.h>
 
-#include "discovery/cardexist.h"
-#include "discovery/romnum.h"
+#include "app/operations.h"
 #include "support/fake_platform.h"
 
 namespace vv {
@@ -37,7 +36,7 @@ TEST_F(Discovery, BothModelsAreRefusedInEitherModeBeforeAnyBox) {
         add_cards(0x4B36, 1);
         vv::Run r(pf);
         r.Param_Mode = mode;
-        EXPECT_EQ(CARDEXIST(r), 1);
+        EXPECT_EQ(find_cards(r), 1);
         EXPECT_EQ(pf.out, "K4 & K6 : could not be compossible");
         EXPECT_EQ(pf.presents, 0);
         EXPECT_TRUE(pf.waits.empty());
@@ -47,16 +46,16 @@ TEST_F(Discovery, BothModelsAreRefusedInEitherModeBeforeAnyBox) {
 TEST_F(Discovery, BatchCountsCardsAndLeavesTheLastOneSetUp) {
     add_cards(0x4B36, 3);
     run.Param_Mode = 0xFF;
-    EXPECT_EQ(CARDEXIST(run), 0);
-    EXPECT_EQ(run.DeviceID, 0x4B36);
-    EXPECT_EQ(run.DeviceCount, 3);
-    EXPECT_EQ(run.fs.sub_port, 0xD214);
+    EXPECT_EQ(find_cards(run), 0);
+    EXPECT_EQ(run.cards.DeviceID, 0x4B36);
+    EXPECT_EQ(run.cards.DeviceCount, 3);
+    EXPECT_EQ(run.fs.command_port, 0xD214);
     EXPECT_TRUE(pf.out.empty());
 }
 
 TEST_F(Discovery, BatchWithoutCardsSaysNothing) {
     run.Param_Mode = 0xFF;
-    EXPECT_EQ(CARDEXIST(run), 1);
+    EXPECT_EQ(find_cards(run), 1);
     EXPECT_TRUE(pf.out.empty());
     EXPECT_EQ(pf.presents, 0);
 }
@@ -65,28 +64,28 @@ TEST_F(Discovery, AGapInTheCountEndsIt) {
     add_cards(0x4B34, 3);
     pf.cards[1].hidden = true;
     run.Param_Mode = 0xFF;
-    EXPECT_EQ(CARDEXIST(run), 0);
-    EXPECT_EQ(run.DeviceCount, 1);
+    EXPECT_EQ(find_cards(run), 0);
+    EXPECT_EQ(run.cards.DeviceCount, 1);
 }
 
 TEST_F(Discovery, AtMostTenCardsAreCounted) {
     add_cards(0x4B34, 11);
     run.Param_Mode = 0xFF;
-    EXPECT_EQ(CARDEXIST(run), 0);
-    EXPECT_EQ(run.DeviceCount, 10);
+    EXPECT_EQ(find_cards(run), 0);
+    EXPECT_EQ(run.cards.DeviceCount, 10);
 }
 
 TEST_F(Discovery, OneCardInteractiveDrawsNothing) {
     add_cards(0x4B34, 1);
-    EXPECT_EQ(CARDEXIST(run), 0);
+    EXPECT_EQ(find_cards(run), 0);
     EXPECT_EQ(pf.presents, 0);
     EXPECT_TRUE(pf.out.empty());
-    EXPECT_EQ(run.fs.sub_port, 0xD014);
+    EXPECT_EQ(run.fs.command_port, 0xD014);
 }
 
 TEST_F(Discovery, NoCardBoxWaitsForEscThenResetsTheScreen) {
     pf.keys = {kEnter, 'x', kEsc};
-    EXPECT_EQ(CARDEXIST(run), 1);
+    EXPECT_EQ(find_cards(run), 1);
     EXPECT_EQ(pf.waits.size(), 3u);
     EXPECT_EQ(row_text(s(), 1), std::string(80, ' '));
     EXPECT_EQ(s().at(12, 40).attr, 0x07);
@@ -94,7 +93,7 @@ TEST_F(Discovery, NoCardBoxWaitsForEscThenResetsTheScreen) {
 
 TEST_F(Discovery, NoCardBoxAsDrawn) {
     pf.keys = {};
-    EXPECT_THROW(CARDEXIST(run), test::OutOfKeys);
+    EXPECT_THROW(find_cards(run), test::OutOfKeys);
     // Box at rows 8-16, columns 25-54, yellow on blue over a cyan screen.
     EXPECT_EQ(row_text(s(), 8, 25, 54),
               "\xC9" + std::string(28, '\xCD') + "\xBB");
@@ -115,9 +114,9 @@ TEST_F(Discovery, SelectionBoxAndItsKeys) {
     add_cards(0x4B34, 3);
     // Ignored: 0, 4, a letter, an arrow, Enter. Then 2 picks index 1.
     pf.keys = {'0', '4', 'a', kUp, kEnter, '2'};
-    EXPECT_EQ(CARDEXIST(run), 0);
-    EXPECT_EQ(run.fs.sub_port, 0xD114);
-    EXPECT_EQ(run.Card_Index, 1);
+    EXPECT_EQ(find_cards(run), 0);
+    EXPECT_EQ(run.fs.command_port, 0xD114);
+    EXPECT_EQ(run.cards.Card_Index, 1);
     EXPECT_EQ(row_text(s(), 11, 25, 54), "\xBA      There are 3 cards of  \xBA");
     EXPECT_EQ(row_text(s(), 15, 25, 54), "\xBA       Select(1,2,..):      \xBA");
     EXPECT_EQ(row_text(s(), 16, 25, 54), "\xBA          ESC:EXIT          \xBA");
@@ -131,14 +130,14 @@ TEST_F(Discovery, SelectionBoxAndItsKeys) {
 TEST_F(Discovery, ColonPicksTheTenthOfTenCards) {
     add_cards(0x4B34, 10);
     pf.keys = {':'};
-    EXPECT_EQ(CARDEXIST(run), 0);
-    EXPECT_EQ(run.fs.sub_port, 0xD914);
+    EXPECT_EQ(find_cards(run), 0);
+    EXPECT_EQ(run.fs.command_port, 0xD914);
 }
 
 TEST_F(Discovery, EscInTheSelectionLeaves) {
     add_cards(0x4B34, 2);
     pf.keys = {'3', kEsc};
-    EXPECT_EQ(CARDEXIST(run), 1);
+    EXPECT_EQ(find_cards(run), 1);
     EXPECT_EQ(s().at(10, 40).attr, 0x07);
 }
 
@@ -148,9 +147,9 @@ TEST_F(Discovery, UnknownChipInBatchModeWaitsForNoKeyAndDisablesAccess) {
     add_cards(0x4B34, 1);
     run.Param_Mode = 0xFF;
     run.Verbose_Mode = 0xFF;
-    ASSERT_EQ(CARDEXIST(run), 0);
+    ASSERT_EQ(find_cards(run), 0);
     pf.config_writes.clear();
-    EXPECT_EQ(DEF_ROMNUM(run), ROM_UNKNOWN);
+    EXPECT_EQ(identify_card(run), RomNumber::ROM_UNKNOWN);
     EXPECT_TRUE(pf.waits.empty());
     EXPECT_EQ(pf.presents, 0);
     EXPECT_EQ(pf.out, "Fail: The Flash Memory type is unknown!\r\n");
@@ -161,8 +160,8 @@ TEST_F(Discovery, UnknownChipInBatchModeWaitsForNoKeyAndDisablesAccess) {
 
 TEST_F(Discovery, UnknownChipBoxAsDrawn) {
     add_cards(0x4B34, 1);
-    ASSERT_EQ(CARDEXIST(run), 0);
-    EXPECT_THROW(DEF_ROMNUM(run), test::OutOfKeys);
+    ASSERT_EQ(find_cards(run), 0);
+    EXPECT_THROW(identify_card(run), test::OutOfKeys);
     EXPECT_EQ(row_text(s(), 8, 23, 52), "\xC9" + std::string(28, '\xCD') + "\xBB");
     EXPECT_EQ(row_text(s(), 13, 23, 52), "\xBA    The Flash Memory type   \xBA");
     EXPECT_EQ(row_text(s(), 14, 23, 52), "\xBA         is unknow !!       \xBA");
@@ -171,7 +170,7 @@ TEST_F(Discovery, UnknownChipBoxAsDrawn) {
 
 struct ChipCase {
     uint8_t maker, device;
-    char expected;
+    RomNumber expected;
     size_t out32s;  // command cycles sent: which checks ran
 };
 
@@ -187,20 +186,20 @@ TEST_P(ChipOrder, FirstFamilyThatAnswersWins) {
     pf.memory[0xFEB00001] = GetParam().device;
     pf.keys = {kEsc};
     vv::Run run(pf);
-    ASSERT_EQ(CARDEXIST(run), 0);
-    EXPECT_EQ(DEF_ROMNUM(run), GetParam().expected);
+    ASSERT_EQ(find_cards(run), 0);
+    EXPECT_EQ(identify_card(run), GetParam().expected);
     EXPECT_EQ(pf.out32s.size(), GetParam().out32s);
-    if (GetParam().expected != ROM_UNKNOWN) {
+    if (GetParam().expected != RomNumber::ROM_UNKNOWN) {
         EXPECT_EQ(pf.presents, 0);  // nothing drawn
     }
 }
 
 // W29C: 6 entry + 3 exit; MX29F: 3 entry + 3 reset; AT49F: 3 entry + 3 exit.
 INSTANTIATE_TEST_SUITE_P(Table, ChipOrder,
-                         ::testing::Values(ChipCase{0xDA, 0xC1, ROM_WIN29C, 9},
-                                           ChipCase{0xC2, 0x18, ROM_MX29F, 15},
-                                           ChipCase{0x1F, 0x04, ROM_AT49F, 21},
-                                           ChipCase{0xC1, 0xDA, ROM_UNKNOWN, 21}));
+                         ::testing::Values(ChipCase{0xDA, 0xC1, RomNumber::ROM_WIN29C, 9},
+                                           ChipCase{0xC2, 0x18, RomNumber::ROM_MX29F, 15},
+                                           ChipCase{0x1F, 0x04, RomNumber::ROM_AT49F, 21},
+                                           ChipCase{0xC1, 0xDA, RomNumber::ROM_UNKNOWN, 21}));
 
 }  // namespace
 }  // namespace vv

@@ -26,9 +26,10 @@ class Sizing : public ::testing::TestWithParam<SizeCase> {};
 TEST_P(Sizing, BiosSizeFromReadBack) {
     test::FakePlatform pf;
     pf.cards = {card_with(GetParam().rom_mask)};
-    vv::Run run(pf);
+    FlashState fs;
+    const Flash run{pf, fs};
     ASSERT_EQ(flash_setup(run, 0x4B34, 0), 0);
-    EXPECT_EQ(run.bios_size, GetParam().bios_size);
+    EXPECT_EQ(fs.bios_size, GetParam().bios_size);
 }
 
 // 16 KB and 32 KB cards both read back bits in 0xC000: limit 16.
@@ -40,10 +41,11 @@ INSTANTIATE_TEST_SUITE_P(Table, Sizing,
 TEST(FlashSetup, PortsFromAnIoBarAndTheControlWriteWithItsDelay) {
     test::FakePlatform pf;
     pf.cards = {card_with(0xFFFF0000, 0xD001)};
-    vv::Run run(pf);
+    FlashState fs;
+    const Flash run{pf, fs};
     ASSERT_EQ(flash_setup(run, 0x4B34, 0), 0);
-    EXPECT_EQ(run.fs.index_reg, 0xD010);
-    EXPECT_EQ(run.fs.sub_port, 0xD014);
+    EXPECT_EQ(fs.control_port, 0xD010);
+    EXPECT_EQ(fs.command_port, 0xD014);
     ASSERT_EQ(pf.out8s.size(), 3u);
     EXPECT_EQ(pf.out8s[0], (std::pair<uint16_t, uint8_t>{0xD010, 0x01}));
     EXPECT_EQ(pf.out8s[1].first, 0xEB);
@@ -59,32 +61,35 @@ TEST(FlashSetup, PortsFromAnIoBarAndTheControlWriteWithItsDelay) {
 TEST(FlashSetup, IndexPastTheLastCardChangesNothing) {
     test::FakePlatform pf;
     pf.cards = {card_with(0xFFFF0000, 0xD001), card_with(0xFFFE0000, 0xD101)};
-    vv::Run run(pf);
+    FlashState fs;
+    const Flash run{pf, fs};
     ASSERT_EQ(flash_setup(run, 0x4B34, 1), 0);
-    const FlashState before = run.fs;
+    const FlashState before = fs;
     EXPECT_NE(flash_setup(run, 0x4B34, 2), 0);
-    EXPECT_EQ(run.fs.busdevfun, before.busdevfun);
-    EXPECT_EQ(run.fs.sub_port, before.sub_port);
-    EXPECT_EQ(run.bios_size, 128);
+    EXPECT_EQ(fs.busdevfun, before.busdevfun);
+    EXPECT_EQ(fs.command_port, before.command_port);
+    EXPECT_EQ(fs.bios_size, 128);
 }
 
 TEST(FlashSetup, FailingConfigWriteEndsTheCallWithItsStatus) {
     test::FakePlatform pf;
     pf.cards = {card_with(0xFFFF0000)};
     pf.cards[0].write_fails = {0x32};
-    vv::Run run(pf);
+    FlashState fs;
+    const Flash run{pf, fs};
     EXPECT_EQ(flash_setup(run, 0x4B34, 0), 0x8700);
-    EXPECT_EQ(run.fs.busdevfun, 0);  // found, so stored, then stopped
+    EXPECT_EQ(fs.busdevfun, 0);  // found, so stored, then stopped
     EXPECT_TRUE(pf.out8s.empty());
 }
 
 TEST(FlashAccess, EnableStoresTheWholeRegisterAndNeverFails) {
     test::FakePlatform pf;
     pf.cards = {card_with(0xFFFF0000)};
-    vv::Run run(pf);
+    FlashState fs;
+    const Flash run{pf, fs};
     ASSERT_EQ(flash_setup(run, 0x4B34, 0), 0);
     EXPECT_EQ(flash_enable_flash_memory_access(run), 0);
-    EXPECT_EQ(run.fs.flash_memory, 0xFEB00008u);
+    EXPECT_EQ(fs.flash_memory, 0xFEB00008u);
     pf.cards[0].read_fails = {0x24, 0x26};
     EXPECT_EQ(flash_enable_flash_memory_access(run), 0);
 }
@@ -92,7 +97,8 @@ TEST(FlashAccess, EnableStoresTheWholeRegisterAndNeverFails) {
 TEST(FlashAccess, DisableClearsTheRomBaseHighWordFirst) {
     test::FakePlatform pf;
     pf.cards = {card_with(0xFFFF0000)};
-    vv::Run run(pf);
+    FlashState fs;
+    const Flash run{pf, fs};
     ASSERT_EQ(flash_setup(run, 0x4B34, 0), 0);
     pf.config_writes.clear();
     EXPECT_EQ(flash_disable_flash_memory_access(run), 0);
@@ -105,8 +111,9 @@ TEST(FlashAccess, DisableClearsTheRomBaseHighWordFirst) {
 
 TEST(PortFormat, CommandAndDataCycles) {
     test::FakePlatform pf;
-    vv::Run run(pf);
-    run.fs.sub_port = 0xD014;
+    FlashState fs;
+    const Flash run{pf, fs};
+    fs.command_port = 0xD014;
     command_cycle(run, 0x2AAA, 0x55);
     command_cycle(run, 0x5555, 0xAA);
     data_cycle(run, 0x10000, 0x12);

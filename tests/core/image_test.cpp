@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "app/state.h"
 #include "image/diskcheck.h"
 #include "image/pcichain.h"
 #include "image/romimage.h"
@@ -14,11 +15,17 @@ namespace {
 
 using test::make_rom;
 
+// The diskette check as the run's operations make it, in the run's mode.
+Result disk_ready(Run& run, uint8_t disk_number, bool accept_write_protected) {
+    uint8_t sector[kSectorSize];
+    return DISK_READY(run.pf, run.report(), disk_number, accept_write_protected, sector);
+}
+
 struct ImageCase {
     const char* name;
     std::vector<uint8_t> file;
     int16_t bios_size;
-    uint8_t result;
+    Result result;
     uint32_t blocks;
 };
 
@@ -29,13 +36,13 @@ TEST_P(CheckImage, Validates) {
     test::FakePlatform pf;
     pf.files["x.bin"] = c.file;
     vv::Run run(pf);
-    run.bios_size = c.bios_size;
+    run.fs.bios_size = c.bios_size;
     const int fin = pf.file_open("x.bin", FileMode::read);
     std::vector<uint8_t> block(kBlockSize);
     uint32_t num = 0;
-    EXPECT_EQ(CHECK_IMAGE(run, fin, static_cast<uint32_t>(c.file.size()), block.data(), &num),
+    EXPECT_EQ(CHECK_IMAGE(pf, run.fs.bios_size, fin, static_cast<uint32_t>(c.file.size()), block.data(), &num),
               c.result);
-    if (c.result == RES_PASS) {
+    if (c.result == Result::RES_PASS) {
         EXPECT_EQ(num, c.blocks);
     }
     EXPECT_EQ(pf.handles[fin].pos, 0u);  // rewound either way
@@ -49,20 +56,20 @@ std::vector<uint8_t> with_tail(std::vector<uint8_t> rom, uint32_t extra) {
 INSTANTIATE_TEST_SUITE_P(
     Table, CheckImage,
     ::testing::Values(
-        ImageCase{"one_block", make_rom(16384, 32), 16, RES_PASS, 1},
-        ImageCase{"short_16383", make_rom(16383, 32), 64, RES_INVALID_FILE, 0},
-        ImageCase{"fits_with_1023_extra", with_tail(make_rom(65536, 128), 1023), 64, RES_PASS, 4},
-        ImageCase{"one_kb_too_big", with_tail(make_rom(65536, 128), 1024), 64, RES_INVALID_FILE, 0},
-        ImageCase{"bios16_tail", with_tail(make_rom(16384, 32), 1023), 16, RES_PASS, 1},
-        ImageCase{"bios16_two_blocks", make_rom(32768, 64), 16, RES_INVALID_FILE, 0},
+        ImageCase{"one_block", make_rom(16384, 32), 16, Result::RES_PASS, 1},
+        ImageCase{"short_16383", make_rom(16383, 32), 64, Result::RES_INVALID_FILE, 0},
+        ImageCase{"fits_with_1023_extra", with_tail(make_rom(65536, 128), 1023), 64, Result::RES_PASS, 4},
+        ImageCase{"one_kb_too_big", with_tail(make_rom(65536, 128), 1024), 64, Result::RES_INVALID_FILE, 0},
+        ImageCase{"bios16_tail", with_tail(make_rom(16384, 32), 1023), 16, Result::RES_PASS, 1},
+        ImageCase{"bios16_two_blocks", make_rom(32768, 64), 16, Result::RES_INVALID_FILE, 0},
         // 40,960 bytes: the sum counts over the first 32,768 only.
-        ImageCase{"partial_block_ignored", with_tail(make_rom(32768, 64), 8192), 64, RES_PASS, 2},
-        ImageCase{"swapped_signature", make_rom(16384, 32, false), 64, RES_INVALID_FILE, 0},
-        ImageCase{"sum_one", make_rom(16384, 32, true, false), 64, RES_INVALID_FILE, 0},
+        ImageCase{"partial_block_ignored", with_tail(make_rom(32768, 64), 8192), 64, Result::RES_PASS, 2},
+        ImageCase{"swapped_signature", make_rom(16384, 32, false), 64, Result::RES_INVALID_FILE, 0},
+        ImageCase{"sum_one", make_rom(16384, 32, true, false), 64, Result::RES_INVALID_FILE, 0},
         // Byte 2 says 32 KB; three whole blocks are validated all the same.
-        ImageCase{"length_byte_not_used", make_rom(49152, 64), 64, RES_PASS, 3},
-        ImageCase{"eight_blocks_on_128", make_rom(131072, 0), 128, RES_PASS, 8},
-        ImageCase{"empty", {}, 64, RES_INVALID_FILE, 0}),
+        ImageCase{"length_byte_not_used", make_rom(49152, 64), 64, Result::RES_PASS, 3},
+        ImageCase{"eight_blocks_on_128", make_rom(131072, 0), 128, Result::RES_PASS, 8},
+        ImageCase{"empty", {}, 64, Result::RES_INVALID_FILE, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CheckImageReads, AFileShorterThanItsSizeIsInvalid) {
@@ -72,11 +79,11 @@ TEST(CheckImageReads, AFileShorterThanItsSizeIsInvalid) {
     auto rom = make_rom(32768, 64);
     pf.files["x.bin"] = std::vector<uint8_t>(rom.begin(), rom.begin() + 16384);
     vv::Run run(pf);
-    run.bios_size = 64;
+    run.fs.bios_size = 64;
     std::vector<uint8_t> block(kBlockSize);
     uint32_t num = 0;
-    EXPECT_EQ(CHECK_IMAGE(run, pf.file_open("x.bin", FileMode::read), 32768, block.data(), &num),
-              RES_INVALID_FILE);
+    EXPECT_EQ(CHECK_IMAGE(pf, run.fs.bios_size, pf.file_open("x.bin", FileMode::read), 32768, block.data(), &num),
+              Result::RES_INVALID_FILE);
 }
 
 TEST(BackupBlocks, EveryStartedBlockAtLeastOneAtMostTheChip) {
@@ -201,7 +208,7 @@ TEST(GetDiskNum, ByNameThenByCurrentDrive) {
         test::FakePlatform pf;
         pf.current_drive = c.current;
         vv::Run run(pf);
-        EXPECT_EQ(GET_DISK_NUM(run, c.name), c.expected) << c.name << " on drive " << int(c.current);
+        EXPECT_EQ(GET_DISK_NUM(pf, c.name), c.expected) << c.name << " on drive " << int(c.current);
     }
 }
 
@@ -213,7 +220,7 @@ struct ReadyCase {
     bool accept_wp;                 // UPDATE
     bool batch;
     std::vector<uint16_t> keys;
-    uint8_t result;
+    Result result;
     int prompts;                    // key waits
 };
 
@@ -227,7 +234,7 @@ TEST_P(DiskReady, Table) {
     vv::Run run(pf);
     run.Param_Mode = c.batch ? 0xFF : 0;
     pf.keys.assign(c.keys.begin(), c.keys.end());
-    EXPECT_EQ(DISK_READY(run, 0, c.accept_wp), c.result);
+    EXPECT_EQ(disk_ready(run, 0, c.accept_wp), c.result);
     EXPECT_EQ(static_cast<int>(pf.waits.size()), c.prompts);
 }
 
@@ -237,33 +244,33 @@ constexpr DiskStatus kOk{0, false}, kWp{0x03, true}, kNone{0x80, true}, kChanged
 INSTANTIATE_TEST_SUITE_P(
     Table, DiskReady,
     ::testing::Values(
-        ReadyCase{"ready_save", {kOk}, {kOk}, false, false, {}, RES_PASS, 0},
-        ReadyCase{"ready_update", {kOk}, {kOk}, true, false, {}, RES_PASS, 0},
-        ReadyCase{"ready_batch", {kOk}, {kOk}, true, true, {}, RES_PASS, 0},
-        ReadyCase{"wp_update_goes_on", {kOk}, {kWp}, true, false, {}, RES_PASS, 0},
-        ReadyCase{"wp_batch_goes_on", {kOk}, {kWp}, true, true, {}, RES_PASS, 0},
+        ReadyCase{"ready_save", {kOk}, {kOk}, false, false, {}, Result::RES_PASS, 0},
+        ReadyCase{"ready_update", {kOk}, {kOk}, true, false, {}, Result::RES_PASS, 0},
+        ReadyCase{"ready_batch", {kOk}, {kOk}, true, true, {}, Result::RES_PASS, 0},
+        ReadyCase{"wp_update_goes_on", {kOk}, {kWp}, true, false, {}, Result::RES_PASS, 0},
+        ReadyCase{"wp_batch_goes_on", {kOk}, {kWp}, true, true, {}, Result::RES_PASS, 0},
         ReadyCase{"wp_save_prompt_until_writable", {kOk, kOk, kOk}, {kWp, kWp, kOk}, false, false,
-                  {'Y', 'y'}, RES_PASS, 2},
-        ReadyCase{"wp_save_no", {kOk}, {kWp}, false, false, {'x', 'N'}, RES_INVALID_DISK, 2},
-        ReadyCase{"none_save_insert", {kNone, kOk}, {kOk}, false, false, {'y'}, RES_PASS, 1},
-        ReadyCase{"none_update_no", {kNone}, {}, true, false, {'n'}, RES_INVALID_DISK, 1},
+                  {'Y', 'y'}, Result::RES_PASS, 2},
+        ReadyCase{"wp_save_no", {kOk}, {kWp}, false, false, {'x', 'N'}, Result::RES_INVALID_DISK, 2},
+        ReadyCase{"none_save_insert", {kNone, kOk}, {kOk}, false, false, {'y'}, Result::RES_PASS, 1},
+        ReadyCase{"none_update_no", {kNone}, {}, true, false, {'n'}, Result::RES_INVALID_DISK, 1},
         ReadyCase{"none_update_again", {kNone, kNone, kOk}, {kOk}, true, false, {'Y', 'Y'},
-                  RES_PASS, 2},
-        ReadyCase{"none_batch_no_prompt", {kNone}, {}, true, true, {}, RES_INVALID_DISK, 0},
-        ReadyCase{"error_save", {kCrc}, {}, false, false, {}, RES_DISK_ERROR, 0},
-        ReadyCase{"error_update", {kMedia}, {}, true, false, {}, RES_DISK_ERROR, 0},
-        ReadyCase{"error_batch", {kCrc}, {}, true, true, {}, RES_DISK_ERROR, 0},
-        ReadyCase{"write_stops_answering", {kOk}, {kNone}, true, true, {}, RES_INVALID_DISK, 0},
-        ReadyCase{"changed_is_read_again", {kChanged, kOk}, {kOk}, true, true, {}, RES_PASS, 0},
+                  Result::RES_PASS, 2},
+        ReadyCase{"none_batch_no_prompt", {kNone}, {}, true, true, {}, Result::RES_INVALID_DISK, 0},
+        ReadyCase{"error_save", {kCrc}, {}, false, false, {}, Result::RES_DISK_ERROR, 0},
+        ReadyCase{"error_update", {kMedia}, {}, true, false, {}, Result::RES_DISK_ERROR, 0},
+        ReadyCase{"error_batch", {kCrc}, {}, true, true, {}, Result::RES_DISK_ERROR, 0},
+        ReadyCase{"write_stops_answering", {kOk}, {kNone}, true, true, {}, Result::RES_INVALID_DISK, 0},
+        ReadyCase{"changed_is_read_again", {kChanged, kOk}, {kOk}, true, true, {}, Result::RES_PASS, 0},
         ReadyCase{"changed_forever_is_an_error",
                   {kChanged, kChanged, kChanged, kChanged, kChanged, kChanged, kChanged},
-                  {}, true, true, {}, RES_DISK_ERROR, 0}),
+                  {}, true, true, {}, Result::RES_DISK_ERROR, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DiskReady, NoCheckForOtherDrives) {
     test::FakePlatform pf;
     vv::Run run(pf);
-    EXPECT_EQ(DISK_READY(run, kNoDiskCheck, false), RES_PASS);
+    EXPECT_EQ(disk_ready(run, kNoDiskCheck, false), Result::RES_PASS);
     EXPECT_EQ(pf.disk_calls, 0);
 }
 
@@ -286,7 +293,7 @@ TEST(DiskPrompts, TextsPositionsAndTheEchoedKey) {
         pf.disk_writes = {c.write};
         pf.keys = {'q'};
         vv::Run run(pf);
-        EXPECT_THROW(DISK_READY(run, 0, false), test::OutOfKeys);
+        EXPECT_THROW(disk_ready(run, 0, false), test::OutOfKeys);
         const Screen& s = run.con.screen();
         for (size_t k = 0; k < c.lines.size(); ++k) {
             const int row = 12 + c.lines[k].first, col = 20 + c.cols[k];

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "app/operations.h"
 #include "app/batch.h"
 #include "flash/flashsub.h"
 #include "image/save.h"
@@ -23,8 +24,8 @@ protected:
         c.regs[0x20] = 0xD001;
         c.regs[0x26] = 0xFEB0;
         pf.cards = {c};
-        run.bios_size = 64;
-        run.ROM_NUMBER = ROM_WIN29C;
+        run.fs.bios_size = 64;
+        run.ROM_NUMBER = RomNumber::ROM_WIN29C;
         // A ROM of two blocks in the window (the fake chip only reads).
         const auto rom = test::make_rom(65536, 0x40);
         for (uint32_t k = 0; k < rom.size(); ++k) pf.memory[0xFEB00000 + k] = rom[k];
@@ -53,7 +54,7 @@ protected:
 
 TEST_F(Operations, UpdateEscAtTheNamePromptTouchesNothing) {
     pf.keys = {0x1E61, kEsc};
-    EXPECT_EQ(UPDATE(run), RES_USER_BREAK);
+    EXPECT_EQ(update_card(run), Result::RES_USER_BREAK);
     EXPECT_EQ(pf.disk_calls, 0);
     EXPECT_TRUE(pf.handles.empty());
     EXPECT_FALSE(flash_touched());
@@ -64,12 +65,12 @@ TEST_F(Operations, UpdateResultsBeforeTheFlashIsTouched) {
     pf.files["bad.bin"] = test::make_rom(16384, 32, true, false);
     struct Case {
         const char* name;
-        uint8_t result;
-    } table[] = {{"missing.bin", RES_OPEN_FAIL}, {"bad.bin", RES_INVALID_FILE}};
+        Result result;
+    } table[] = {{"missing.bin", Result::RES_OPEN_FAIL}, {"bad.bin", Result::RES_INVALID_FILE}};
     for (const Case& c : table) {
         pf.config_writes.clear();
         type_name(c.name);
-        EXPECT_EQ(UPDATE(run), c.result) << c.name;
+        EXPECT_EQ(update_card(run), c.result) << c.name;
         EXPECT_EQ(std::string(run.Update_Name), c.name);
         EXPECT_FALSE(flash_touched()) << c.name;
         expect_released();
@@ -81,7 +82,7 @@ TEST_F(Operations, BatchUpdateRefusesAnOverlongNameBeforeAnyDiskCheck) {
     pf.files[longname.substr(0, 39)] = test::make_rom(16384, 32);
     run.Param_Mode = 0xFF;
     run.Param_Name_Overlong = longname.c_str();
-    EXPECT_EQ(UPDATE(run), RES_OPEN_FAIL);
+    EXPECT_EQ(update_card(run), Result::RES_OPEN_FAIL);
     EXPECT_EQ(pf.disk_calls, 0);
     EXPECT_TRUE(pf.handles.empty());
     EXPECT_TRUE(pf.waits.empty());
@@ -91,7 +92,7 @@ TEST_F(Operations, BatchUpdateRefusesAnOverlongNameBeforeAnyDiskCheck) {
 TEST_F(Operations, BatchUpdateDrawsNothingAndReadsNoKey) {
     run.Param_Mode = 0xFF;
     std::strcpy(run.Param_Name, "missing.bin");
-    EXPECT_EQ(UPDATE(run), RES_OPEN_FAIL);
+    EXPECT_EQ(update_card(run), Result::RES_OPEN_FAIL);
     EXPECT_EQ(pf.presents, 0);
     EXPECT_TRUE(pf.waits.empty());
     EXPECT_EQ(std::string(run.Update_Name), "missing.bin");
@@ -100,7 +101,7 @@ TEST_F(Operations, BatchUpdateDrawsNothingAndReadsNoKey) {
 TEST_F(Operations, BackupSavesEveryStartedBlockAndReplacesTheOlderFile) {
     pf.files["rom.bin"] = std::vector<uint8_t>(100, 0xEE);
     type_name("rom.bin");
-    EXPECT_EQ(SAVE(run), RES_PASS);
+    EXPECT_EQ(backup_card(run), Result::RES_PASS);
     ASSERT_EQ(pf.files["rom.bin"].size(), 32768u);
     for (uint32_t k = 0; k < 32768; ++k) ASSERT_EQ(pf.files["rom.bin"][k], pf.memory[0xFEB00000 + k]);
     EXPECT_EQ(pf.files.size(), 1u);  // no temporary file left
@@ -111,7 +112,7 @@ TEST_F(Operations, BackupThatCannotBeWrittenWholeKeepsTheOlderFile) {
     pf.files["c:\\dir\\rom.bin"] = std::vector<uint8_t>(100, 0xEE);
     pf.write_limit = 20000;  // the disk fills up in the second block
     type_name("c:\\dir\\rom.bin");
-    EXPECT_EQ(SAVE(run), RES_OPEN_FAIL);
+    EXPECT_EQ(backup_card(run), Result::RES_OPEN_FAIL);
     EXPECT_EQ(pf.files["c:\\dir\\rom.bin"], std::vector<uint8_t>(100, 0xEE));
     EXPECT_EQ(pf.files.size(), 1u);
     // Flash access was given back all the same.
@@ -125,7 +126,7 @@ TEST_F(Operations, BackupTemporaryFileLiesBesideTheTarget) {
     type_name("a:\\sub\\rom.bin");
     pf.disk_default = {0, false};
     std::vector<std::string> opened;
-    EXPECT_EQ(SAVE(run), RES_OPEN_FAIL);
+    EXPECT_EQ(backup_card(run), Result::RES_OPEN_FAIL);
     ASSERT_FALSE(pf.handles.empty());
     EXPECT_EQ(pf.handles[0].name, "a:\\sub\\VVBACKUP.TMP");
     EXPECT_TRUE(pf.files.empty());
@@ -139,7 +140,7 @@ struct NeighbourCase {
     std::vector<std::string> theirs;  // files there before the backup
     const char* target;
     size_t write_limit;
-    uint8_t result;
+    Result result;
     const char* temp;  // the file the backup created
 };
 
@@ -149,10 +150,10 @@ TEST_P(BackupNeighbours, AreLeftAsTheyWere) {
     const NeighbourCase& c = GetParam();
     for (const std::string& f : c.theirs) pf.files[f] = std::vector<uint8_t>(f.begin(), f.end());
     auto expected = pf.files;
-    if (c.result == RES_PASS) expected[c.target] = window(32768);
+    if (c.result == Result::RES_PASS) expected[c.target] = window(32768);
     pf.write_limit = c.write_limit;
     type_name(c.target);
-    EXPECT_EQ(SAVE(run), c.result);
+    EXPECT_EQ(backup_card(run), c.result);
     ASSERT_FALSE(pf.handles.empty());
     EXPECT_EQ(pf.handles[0].name, c.temp);
     EXPECT_EQ(pf.files, expected);  // no temporary file left either
@@ -168,19 +169,19 @@ std::vector<std::string> first_ten_temp_names() {
 INSTANTIATE_TEST_SUITE_P(
     Table, BackupNeighbours,
     ::testing::Values(
-        NeighbourCase{"temp_name_taken", {"VVBACKUP.TMP", "KEEP.TXT"}, "rom.bin", SIZE_MAX, RES_PASS,
+        NeighbourCase{"temp_name_taken", {"VVBACKUP.TMP", "KEEP.TXT"}, "rom.bin", SIZE_MAX, Result::RES_PASS,
                       "VVBACKU1.TMP"},
         NeighbourCase{"temp_name_taken_disk_full", {"VVBACKUP.TMP", "KEEP.TXT"}, "rom.bin", 20000,
-                      RES_OPEN_FAIL, "VVBACKU1.TMP"},
-        NeighbourCase{"ten_names_taken", first_ten_temp_names(), "rom.bin", SIZE_MAX, RES_PASS,
+                      Result::RES_OPEN_FAIL, "VVBACKU1.TMP"},
+        NeighbourCase{"ten_names_taken", first_ten_temp_names(), "rom.bin", SIZE_MAX, Result::RES_PASS,
                       "VVBACK10.TMP"},
         NeighbourCase{"in_a_folder", {"a:\\sub\\VVBACKUP.TMP"}, "a:\\sub\\rom.bin", SIZE_MAX,
-                      RES_PASS, "a:\\sub\\VVBACKU1.TMP"},
+                      Result::RES_PASS, "a:\\sub\\VVBACKU1.TMP"},
         // The target's own name is never the temporary one.
-        NeighbourCase{"target_named_like_temp", {}, "vvbackup.tmp", SIZE_MAX, RES_PASS,
+        NeighbourCase{"target_named_like_temp", {}, "vvbackup.tmp", SIZE_MAX, Result::RES_PASS,
                       "VVBACKU1.TMP"},
         NeighbourCase{"replaces_a_target_named_like_temp", {"VVBACKUP.TMP"}, "VVBACKUP.TMP",
-                      SIZE_MAX, RES_PASS, "VVBACKU1.TMP"}),
+                      SIZE_MAX, Result::RES_PASS, "VVBACKU1.TMP"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Targets that cannot be written fail before the wait box, and no file is
@@ -206,7 +207,7 @@ TEST_P(BackupRefused, BeforeTheWaitBox) {
     }
     const auto before = pf.files;
     type_name("rom.bin");
-    EXPECT_EQ(SAVE(run), RES_OPEN_FAIL);
+    EXPECT_EQ(backup_card(run), Result::RES_OPEN_FAIL);
     EXPECT_EQ(pf.file_opens, c.file_opens);
     EXPECT_EQ(pf.files, before);
     EXPECT_NE(test::row_text(run.con.screen(), 15, 28, 52), "Please , Wait a minute !!");
@@ -227,9 +228,9 @@ TEST_F(Operations, BackupNoAtThePromptOrEscCreatesAndDeletesNothing) {
     pf.disk_reads = {{0x80, true}};
     type_name("a:rom.bin");
     pf.keys.push_back('n');
-    EXPECT_EQ(SAVE(run), RES_INVALID_DISK);
+    EXPECT_EQ(backup_card(run), Result::RES_INVALID_DISK);
     pf.keys = {kEsc};
-    EXPECT_EQ(SAVE(run), RES_USER_BREAK);
+    EXPECT_EQ(backup_card(run), Result::RES_USER_BREAK);
     EXPECT_EQ(pf.files.size(), 1u);
     EXPECT_EQ(pf.files["rom.bin"].size(), 100u);
     EXPECT_TRUE(pf.handles.empty());
@@ -238,7 +239,7 @@ TEST_F(Operations, BackupNoAtThePromptOrEscCreatesAndDeletesNothing) {
 
 TEST_F(Operations, BackupNameBoxAndWaitBoxMarks) {
     type_name("rom.bin");
-    EXPECT_EQ(SAVE(run), RES_PASS);
+    EXPECT_EQ(backup_card(run), Result::RES_PASS);
     const Screen& s = run.con.screen();
     EXPECT_EQ(test::row_text(s, 13, 35, 47), "\xCD Message \xCD\xCD\xCD");
     EXPECT_EQ(test::row_text(s, 15, 28, 52), "Please , Wait a minute !!");
@@ -249,7 +250,7 @@ TEST_F(Operations, BackupNameBoxAndWaitBoxMarks) {
 TEST_F(Operations, BackupErasedFlashIsSavedWholeNeverCut) {
     pf.memory.clear();  // reads all ones: byte 2 0xFF announces the whole chip
     type_name("blank.bin");
-    EXPECT_EQ(SAVE(run), RES_PASS);
+    EXPECT_EQ(backup_card(run), Result::RES_PASS);
     EXPECT_EQ(pf.files["blank.bin"], std::vector<uint8_t>(131072, 0xFF));
 }
 
@@ -272,13 +273,13 @@ TEST(BatchDriver, ACardThatCannotBeSetUpIsNotUpdatedThroughTheLastOne) {
     pf.cards[0].write_fails = {0x30};
     pf.files["img.bin"] = test::make_rom(16384, 0x20);
     vv::Run run(pf);
-    ASSERT_EQ(flash_setup(run, 0x4B34, 1), 0);  // as the scan leaves the last card found
+    ASSERT_EQ(flash_setup(run.flash, 0x4B34, 1), 0);  // as the scan leaves the last card found
     std::strcpy(run.Param_Name, "img.bin");
     run.Param_Mode = kFlagOn;
     run.Verbose_Mode = kFlagOn;
-    run.DeviceID = 0x4B34;
-    run.DeviceCount = 2;
-    EXPECT_EQ(batch_driver(run), RES_HW_ERROR + 1);
+    run.cards.DeviceID = 0x4B34;
+    run.cards.DeviceCount = 2;
+    EXPECT_EQ(batch_driver(run), static_cast<char>(Result::RES_HW_ERROR) + 1);
     EXPECT_EQ(pf.out, "Updating card 1 of 2..Fail: Lowlevel hardware error!\r\n");
     EXPECT_TRUE(pf.out32s.empty());
 }

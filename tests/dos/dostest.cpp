@@ -22,7 +22,7 @@
 #include <cstdarg>
 #include <new>
 
-#include "app/mem.h"
+#include "seam/mem.h"
 #include "app/state.h"
 #include "dos/far.h"
 #include "dos/platform.h"
@@ -386,16 +386,17 @@ int cmd_screen(const char* file) {
 
 int cmd_disk(const char* name) {
     auto* run = new (run_storage) vv::Run(*pf);
-    const uint8_t DISK_NUM = vv::GET_DISK_NUM(*run, name);
+    const uint8_t DISK_NUM = vv::GET_DISK_NUM(*pf, name);
     if (DISK_NUM == vv::kNoDiskCheck) {
         say("drive none\r\n");
         return 0;
     }
     say("drive %u\r\n", DISK_NUM);
-    say("status %x\r\n", vv::diskette_status(*run, DISK_NUM));
+    uint8_t sector[vv::kSectorSize];
+    say("status %x\r\n", vv::diskette_status(*pf, DISK_NUM, sector));
     // In batch mode the check asks nothing and says what the update would get.
     run->Param_Mode = vv::kFlagOn;
-    say("batch %u\r\n", vv::DISK_READY(*run, DISK_NUM, true));
+    say("batch %u\r\n", static_cast<unsigned>(vv::DISK_READY(*pf, run->report(), DISK_NUM, true, sector)));
     uint8_t boot[512];
     const vv::DiskStatus st = pf->disk_read(DISK_NUM, 0, 0, 1, boot);
     say("boot sector %x %x%x\r\n", st.status, boot[510], boot[511]);

@@ -39,12 +39,11 @@ public:
             << R"(}],"drives":{"C":{"dir":"."}},"current_drive":"C"})";
         machine_ = sim::Machine::load((dir_.path() / "m.json").string());
         platform_ = std::make_unique<sim::SimPlatform>(*machine_, screen_);
-        run_ = std::make_unique<Run>(*platform_);
-        EXPECT_EQ(flash_setup(*run_, 0x4B34, 0), 0);
-        flash_enable_flash_memory_access(*run_);
+        EXPECT_EQ(flash_setup(run(), 0x4B34, 0), 0);
+        flash_enable_flash_memory_access(run());
     }
     ~Bench() { stop_trace(); }
-    Run& run() { return *run_; }
+    Flash run() { return Flash{*platform_, fs_}; }
     void start_trace() {
         trace_ = std::fopen((dir_.path() / "trace").c_str(), "w");
         machine_->set_trace(trace_);
@@ -61,7 +60,7 @@ public:
     }
     std::vector<uint8_t> read_back(const ChipFamily& f, uint32_t off, uint16_t kb) {
         std::vector<uint8_t> buf(kb * 1024u);
-        chip_read(*run_, f, off, kb, buf.data());
+        chip_read(run(), f, off, kb, buf.data());
         return buf;
     }
 
@@ -70,7 +69,7 @@ private:
     NoScreen screen_;
     std::unique_ptr<sim::Machine> machine_;
     std::unique_ptr<sim::SimPlatform> platform_;
-    std::unique_ptr<Run> run_;
+    FlashState fs_;
     std::FILE* trace_ = nullptr;
 };
 
@@ -95,12 +94,12 @@ TEST(Drivers, PageWriteOfOneKilobyte) {
     EXPECT_EQ(count_prefix(t, "out32 "), 1048);
     EXPECT_EQ(count_prefix(t, "delay 2710"), 8);  // 10,000 units
     EXPECT_EQ(count_prefix(t, "delay "), 8);
-    EXPECT_EQ(b.read_back(*family_for(ROM_WIN29C), 0, 1), data);
+    EXPECT_EQ(b.read_back(*family_for(RomNumber::ROM_WIN29C), 0, 1), data);
 }
 
 struct ByteWriteCase {
     const char* chip;
-    char family;
+    RomNumber family;
     const char* final_wait;
 };
 
@@ -122,8 +121,8 @@ TEST_P(ByteWrites, SixteenKilobytesAtFourKilobytesIn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, ByteWrites,
-                         ::testing::Values(ByteWriteCase{"AT49F", ROM_AT49F, "delay C350"},
-                                           ByteWriteCase{"MX29F", ROM_MX29F, "delay 1388"}));
+                         ::testing::Values(ByteWriteCase{"AT49F", RomNumber::ROM_AT49F, "delay C350"},
+                                           ByteWriteCase{"MX29F", RomNumber::ROM_MX29F, "delay 1388"}));
 
 // The MX29F stays in identification mode until reset: the check resets it
 // after its reads, so the window shows the ROM again.
@@ -146,7 +145,7 @@ TEST(Drivers, CheckMx29fResetsTheChipAfterItsReads) {
 }
 
 TEST(Drivers, ChecksLeaveW29cAndAt49fInReadMode) {
-    using Check = uint16_t (*)(vv::Run&);
+    using Check = uint16_t (*)(vv::Flash);
     const std::pair<const char*, Check> checks[] = {{"W29C", check_win29c}, {"AT49F", check_at49f}};
     for (auto [chip, check] : checks) {
         Bench b(chip);
@@ -201,12 +200,12 @@ TEST(Drivers, DataCyclesCarryAddressBit16CommandCyclesDoNot) {
     // Byte 1024 lies at 0x10000: its data cycle is the 4th output of its group.
     EXPECT_EQ(values[1024 * 4 + 3], 0x01000000u | data[1024]);
     for (size_t k = 0; k < values.size(); k += 4) ASSERT_EQ(values[k] >> 24, 0u);
-    EXPECT_EQ(b.read_back(*family_for(ROM_AT49F), 0xFC00, 2), data);
+    EXPECT_EQ(b.read_back(*family_for(RomNumber::ROM_AT49F), 0xFC00, 2), data);
 }
 
 struct RoundTrip {
     const char* chip;
-    char family;
+    RomNumber family;
     const char* faults;
 };
 
@@ -225,15 +224,15 @@ TEST_P(RoundTrips, EraseProgramReadWholeChip) {
 
 INSTANTIATE_TEST_SUITE_P(
     Chips, RoundTrips,
-    ::testing::Values(RoundTrip{"W29C", ROM_WIN29C, "{}"}, RoundTrip{"MX29F", ROM_MX29F, "{}"},
-                      RoundTrip{"AT49F", ROM_AT49F, "{}"},
-                      RoundTrip{"W29C", ROM_WIN29C, R"({"slow":true})"},
-                      RoundTrip{"MX29F", ROM_MX29F, R"({"slow":true})"},
-                      RoundTrip{"AT49F", ROM_AT49F, R"({"slow":true})"}));
+    ::testing::Values(RoundTrip{"W29C", RomNumber::ROM_WIN29C, "{}"}, RoundTrip{"MX29F", RomNumber::ROM_MX29F, "{}"},
+                      RoundTrip{"AT49F", RomNumber::ROM_AT49F, "{}"},
+                      RoundTrip{"W29C", RomNumber::ROM_WIN29C, R"({"slow":true})"},
+                      RoundTrip{"MX29F", RomNumber::ROM_MX29F, R"({"slow":true})"},
+                      RoundTrip{"AT49F", RomNumber::ROM_AT49F, R"({"slow":true})"}));
 
 TEST(Drivers, AChipThatNeverSettlesEndsTheWriteWithAFailure) {
-    const std::pair<const char*, char> chips[] = {
-        {"MX29F", ROM_MX29F}, {"AT49F", ROM_AT49F}, {"W29C", ROM_WIN29C}};
+    const std::pair<const char*, RomNumber> chips[] = {
+        {"MX29F", RomNumber::ROM_MX29F}, {"AT49F", RomNumber::ROM_AT49F}, {"W29C", RomNumber::ROM_WIN29C}};
     for (auto [chip, family] : chips) {
         Bench b(chip, R"({"stuck_busy":true})");
         const auto data = pattern(1024, 1);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 
+#include "app/operations.h"
 #include "image/save.h"
 #include "image/update.h"
 #include "support/fake_platform.h"
@@ -47,19 +48,19 @@ TEST_P(BackupBesideOthers, LeavesTheirFilesAsTheyWere) {
     auto expected = folder_files(b, "floppy-a");
     vv::Run& run = b.start(one_card("W29C", 64), "a:\\rom.bin<Enter>");
 
-    uint8_t result = RES_PASS;
+    Result result = Result::RES_PASS;
     if (ending == Ending::failing_disable) {
         b.platform().fail_config_write = [](uint16_t reg, uint16_t value) {
             return reg == 0x32 && value == 0;
         };
-        result = RES_HW_ERROR;
+        result = Result::RES_HW_ERROR;
     }
     if (ending == Ending::failing_write) {
         int writes = 0;
         b.platform().fail_file_write = [writes]() mutable { return ++writes == 2; };
-        result = RES_OPEN_FAIL;
+        result = Result::RES_OPEN_FAIL;
     }
-    EXPECT_EQ(SAVE(run), result);
+    EXPECT_EQ(backup_card(run), result);
     // A complete backup is in place, a failed one left nothing behind.
     if (ending != Ending::failing_write) {
         expected["rom.bin"] = std::vector<uint8_t>(rom.begin(), rom.begin() + 32768);
@@ -108,7 +109,7 @@ TEST_P(BackupRefused, BeforeTheRomIsRead) {
     const auto before = folder_files(b, c.folder);
     vv::Run& run = b.start(one_card("W29C", 64), std::string(c.target) + "<Enter>");
     b.start_trace();
-    EXPECT_EQ(SAVE(run), RES_OPEN_FAIL);
+    EXPECT_EQ(backup_card(run), Result::RES_OPEN_FAIL);
     // No flash access at all; only the diskette probe for a target on A:.
     const auto trace = b.trace();
     const auto other = std::find_if(trace.begin(), trace.end(), [](const std::string& line) {
@@ -151,14 +152,14 @@ TEST(BackupImages, AnUpdatedMultiImageRomIsSavedWholeAndUpdatesAgain) {
     file.resize(81920, 0xFF);  // whole blocks for the update; 8 KB of 0xFF sum to 0
     b.write_file("IMG.BIN", file);
     vv::Run& run = b.start(one_card("W29C", 128), "img.bin<Enter>back.bin<Enter>back.bin<Enter>");
-    ASSERT_EQ(UPDATE(run), RES_PASS);
+    ASSERT_EQ(update_card(run), Result::RES_PASS);
     const auto flash = b.flash();
-    ASSERT_EQ(SAVE(run), RES_PASS);
+    ASSERT_EQ(backup_card(run), Result::RES_PASS);
     const auto saved = b.read_file("back.bin");
     ASSERT_EQ(saved.size(), 81920u);
     EXPECT_TRUE(std::equal(saved.begin(), saved.end(), flash.begin()));
     expect_marks(run, 11);
-    EXPECT_EQ(UPDATE(run), RES_PASS);
+    EXPECT_EQ(update_card(run), Result::RES_PASS);
     EXPECT_EQ(b.flash(), flash);
 }
 
@@ -190,7 +191,7 @@ TEST_P(BackupImages, EveryImageOfAGoodChainNothingPastIt) {
     b.write_file("card0.rom", flash);
     vv::Run& run = b.start(one_card(chip, 128), "back.bin<Enter>");
     b.start_trace();
-    ASSERT_EQ(SAVE(run), RES_PASS);
+    ASSERT_EQ(backup_card(run), Result::RES_PASS);
     const auto saved = b.read_file("back.bin");
     ASSERT_EQ(saved.size(), static_cast<size_t>(c.blocks) * 16384);
     EXPECT_TRUE(std::equal(saved.begin(), saved.end(), flash.begin()));

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <set>
 
+#include "app/operations.h"
 #include "image/update.h"
 #include "support/rom_image.h"
 #include "support/sim_bench.h"
@@ -45,7 +46,7 @@ protected:
             cut == 0 ? "{}" : R"({"power_cut":{"after_out32":)" + std::to_string(cut) + "}}";
         vv::Run& run = b.start(one_card(GetParam().chip, 64, "{}", "\"ready\"", faults), "img.bin<Enter>");
         try {
-            const uint8_t r = UPDATE(run);
+            const uint8_t r = static_cast<uint8_t>(update_card(run));
             if (result != nullptr) *result = r;
         } catch (const sim::PowerCut&) {
             if (result != nullptr) *result = 0xFF;
@@ -72,7 +73,7 @@ TEST_P(PowerCutSweep, NoSignatureOverAnUnfinishedRom) {
             if (array[0] == 0x55 && array[1] == 0xAA && array != older && array != expected())
                 ++unsafe;
         };
-        ASSERT_EQ(UPDATE(run), RES_PASS);
+        ASSERT_EQ(update_card(run), Result::RES_PASS);
         EXPECT_EQ(unsafe, 0u) << "bus cycles after which a valid signature stood over a mixed ROM";
         EXPECT_EQ(b.flash(), expected());
         total = b.platform().out32_count;
@@ -94,7 +95,7 @@ TEST_P(PowerCutSweep, NoSignatureOverAnUnfinishedRom) {
         }
         if (++redo % 3 == 0 || cut == total - 1) {
             EXPECT_EQ(update_from(left, 0, &result), expected()) << "redo after cut " << cut;
-            EXPECT_EQ(result, RES_PASS);
+            EXPECT_EQ(result, static_cast<uint8_t>(Result::RES_PASS));
         }
     }
 }
@@ -107,11 +108,11 @@ TEST_P(PowerCutSweep, TheSignatureReachesTheChipLast) {
     vv::Run& run = b.start(one_card(GetParam().chip, 64), "img.bin<Enter>");
     std::vector<uint32_t> cycles;
     b.platform().out32_log = &cycles;
-    ASSERT_EQ(UPDATE(run), RES_PASS);
+    ASSERT_EQ(update_card(run), Result::RES_PASS);
     // The data cycles: those after each unlocked program command.
-    const bool mx = run.ROM_NUMBER == ROM_MX29F;
+    const bool mx = run.ROM_NUMBER == RomNumber::ROM_MX29F;
     const uint32_t a1 = mx ? 0x555 : 0x5555, a2 = mx ? 0x2AA : 0x2AAA;
-    const bool pages = run.ROM_NUMBER == ROM_WIN29C;
+    const bool pages = run.ROM_NUMBER == RomNumber::ROM_WIN29C;
     std::vector<uint32_t> offsets;
     for (size_t k = 2; k + 1 < cycles.size(); ++k)
         if (cycles[k - 2] == (a1 << 8 | 0xAA) && cycles[k - 1] == (a2 << 8 | 0x55) &&

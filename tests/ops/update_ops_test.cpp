@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/operations.h"
 #include "app/dialogs.h"
 #include "image/save.h"
 #include "image/update.h"
@@ -62,8 +63,8 @@ TEST_P(InteractiveUpdate, FlashHoldsTheImageAndMarksCount) {
     const auto image = make_rom(static_cast<uint32_t>(c.blocks) * 16384 + 100, 0x40);
     b.write_file("IMG.BIN", image);
     vv::Run& run = b.start(one_card(c.chip, c.rom_kb), "img.bin<Enter>");
-    ASSERT_NE(run.ROM_NUMBER, ROM_UNKNOWN);
-    EXPECT_EQ(UPDATE(run), RES_PASS);
+    ASSERT_NE(run.ROM_NUMBER, RomNumber::ROM_UNKNOWN);
+    EXPECT_EQ(update_card(run), Result::RES_PASS);
     EXPECT_EQ(b.flash(), expected_flash(image));
     EXPECT_EQ(marks(run, 0xDB), c.marks);
     EXPECT_EQ(std::string(run.Update_Name), "img.bin");
@@ -80,7 +81,7 @@ struct FaultCase {
     const char* chip;
     const char* faults;
     int blocks;
-    uint8_t result;
+    Result result;
 };
 
 class FaultyChips : public ::testing::TestWithParam<FaultCase> {};
@@ -93,8 +94,8 @@ TEST_P(FaultyChips, ResultAndNoValidSignatureOnFailure) {
     b.write_file("card0.rom", make_rom(131072, 0, true, true, 7));  // an older ROM
     vv::Run& run = b.start(one_card(c.chip, 128, c.faults), "img.bin<Enter>");
     const auto before = b.flash();
-    EXPECT_EQ(UPDATE(run), c.result);
-    if (c.result == RES_PASS) {
+    EXPECT_EQ(update_card(run), c.result);
+    if (c.result == Result::RES_PASS) {
         EXPECT_EQ(b.flash(), expected_flash(image));
     } else {
         // Either the older ROM stands untouched, or no signature is left:
@@ -108,23 +109,23 @@ TEST_P(FaultyChips, ResultAndNoValidSignatureOnFailure) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, FaultyChips,
-    ::testing::Values(FaultCase{"W29C", R"({"stuck_busy":true})", 8, RES_HW_ERROR},
-                      FaultCase{"MX29F", R"({"stuck_busy":true})", 8, RES_HW_ERROR},
-                      FaultCase{"AT49F", R"({"ignore_program":true})", 8, RES_HW_ERROR},
-                      FaultCase{"W29C", R"({"ignore_program":true})", 8, RES_HW_ERROR},
-                      FaultCase{"MX29F", R"({"ignore_erase":true})", 2, RES_HW_ERROR},
-                      FaultCase{"AT49F", R"({"ignore_erase":true})", 2, RES_HW_ERROR},
-                      FaultCase{"AT49F", R"({"boot_block_locked":true})", 8, RES_HW_ERROR},
-                      FaultCase{"W29C", R"({"slow":true})", 8, RES_PASS},
-                      FaultCase{"MX29F", R"({"slow":true})", 8, RES_PASS},
-                      FaultCase{"AT49F", R"({"slow":true})", 8, RES_PASS}));
+    ::testing::Values(FaultCase{"W29C", R"({"stuck_busy":true})", 8, Result::RES_HW_ERROR},
+                      FaultCase{"MX29F", R"({"stuck_busy":true})", 8, Result::RES_HW_ERROR},
+                      FaultCase{"AT49F", R"({"ignore_program":true})", 8, Result::RES_HW_ERROR},
+                      FaultCase{"W29C", R"({"ignore_program":true})", 8, Result::RES_HW_ERROR},
+                      FaultCase{"MX29F", R"({"ignore_erase":true})", 2, Result::RES_HW_ERROR},
+                      FaultCase{"AT49F", R"({"ignore_erase":true})", 2, Result::RES_HW_ERROR},
+                      FaultCase{"AT49F", R"({"boot_block_locked":true})", 8, Result::RES_HW_ERROR},
+                      FaultCase{"W29C", R"({"slow":true})", 8, Result::RES_PASS},
+                      FaultCase{"MX29F", R"({"slow":true})", 8, Result::RES_PASS},
+                      FaultCase{"AT49F", R"({"slow":true})", 8, Result::RES_PASS}));
 
 TEST(UpdateOps, ALockedBootBlockOutsideTheImageDoesNotMatter) {
     SimBench b;
     const auto image = make_rom(65536, 0x80);
     b.write_file("IMG.BIN", image);
     vv::Run& run = b.start(one_card("AT49F", 128, R"({"boot_block_locked":true})"), "img.bin<Enter>");
-    EXPECT_EQ(UPDATE(run), RES_PASS);
+    EXPECT_EQ(update_card(run), Result::RES_PASS);
     const auto flash = b.flash();
     EXPECT_TRUE(std::equal(image.begin(), image.end(), flash.begin()));
 }
@@ -138,7 +139,7 @@ TEST(UpdateOps, FailingDisableComesAfterACompleteProgramming) {
     b.platform().fail_config_write = [&](uint16_t reg, uint16_t value) {
         return reg == 0x32 && value == 0 && b.flash()[0] == 0x55;
     };
-    EXPECT_EQ(UPDATE(run), RES_HW_ERROR);
+    EXPECT_EQ(update_card(run), Result::RES_HW_ERROR);
     EXPECT_EQ(b.flash(), expected_flash(image));
 }
 
@@ -147,7 +148,7 @@ TEST(UpdateOps, WriteProtectedDisketteIsReadAndProgrammed) {
     const auto image = make_rom(16384, 0x20);
     b.write_file("floppy-a/KVX66.BIN", image);
     vv::Run& run = b.start(one_card("MX29F", 64, "{}", "\"write-protected\""), "a:\\kvx66.bin<Enter>");
-    EXPECT_EQ(UPDATE(run), RES_PASS);
+    EXPECT_EQ(update_card(run), Result::RES_PASS);
     EXPECT_EQ(b.flash(), expected_flash(image));
 }
 
@@ -156,7 +157,7 @@ TEST(UpdateOps, InvalidFileShowsNoWaitBoxAndLeavesTheFlash) {
     b.write_file("IMG.BIN", make_rom(16384, 0x20, true, false));
     vv::Run& run = b.start(one_card("W29C", 64), "img.bin<Enter>");
     const auto before = b.flash();
-    EXPECT_EQ(UPDATE(run), RES_INVALID_FILE);
+    EXPECT_EQ(update_card(run), Result::RES_INVALID_FILE);
     EXPECT_EQ(b.flash(), before);
     EXPECT_NE(run.con.screen().at(15, 28).ch, 'P');  // no "Please , Wait"
 }
@@ -177,7 +178,7 @@ TEST_P(Backups, SizeContentsAndMarks) {
     auto rom = make_rom(131072, c.b2);
     b.write_file("card0.rom", rom);
     vv::Run& run = b.start(one_card(chip, 128), "back.bin<Enter>");
-    ASSERT_EQ(SAVE(run), RES_PASS);
+    ASSERT_EQ(backup_card(run), Result::RES_PASS);
     const auto saved = b.read_file("back.bin");
     ASSERT_EQ(saved.size(), static_cast<size_t>(c.blocks) * 16384);
     EXPECT_TRUE(std::equal(saved.begin(), saved.end(), rom.begin()));
@@ -208,8 +209,8 @@ TEST_P(LongOperations, MarksStayInsideTheBox) {
     b.write_file("card0.rom", make_rom(131072, 0xFF));
     b.write_file("IMG.BIN", make_rom(131072, 0));
     vv::Run& run = b.start(one_card(c.chip, 128), c.backup ? "b.bin<Enter><Enter>" : "img.bin<Enter><Enter>");
-    const uint8_t result = c.backup ? SAVE(run) : UPDATE(run);
-    ASSERT_EQ(result, RES_PASS);
+    const Result result = c.backup ? backup_card(run) : update_card(run);
+    ASSERT_EQ(result, Result::RES_PASS);
     EXPECT_EQ(marks(run, c.mark), c.marks);
     EXPECT_EQ(anywhere(run, c.mark), c.marks);
     for (int row = 14; row <= 19; ++row) EXPECT_EQ(run.con.screen().at(row, 60).ch, 0xBA) << row;
@@ -238,9 +239,9 @@ TEST(ChipModes, AnMx29fAnswersWithItsArrayAfterEveryOperation) {
         return chip.read(0, now) == chip.contents()[0] && chip.read(1, now) == chip.contents()[1];
     };
     EXPECT_TRUE(array_shows()) << "after identification";
-    ASSERT_EQ(SAVE(run), RES_PASS);
+    ASSERT_EQ(backup_card(run), Result::RES_PASS);
     EXPECT_TRUE(array_shows()) << "after a backup";
-    ASSERT_EQ(UPDATE(run), RES_PASS);
+    ASSERT_EQ(update_card(run), Result::RES_PASS);
     EXPECT_TRUE(array_shows()) << "after an update";
 }
 
@@ -250,9 +251,9 @@ TEST(BackupOps, ABackupFedBackProgramsTheSameBytes) {
     rom.resize(131072, 0xFF);
     b.write_file("card0.rom", rom);
     vv::Run& run = b.start(one_card("AT49F", 64), "a:\\rom.bin<Enter>a:\\rom.bin<Enter>");
-    ASSERT_EQ(SAVE(run), RES_PASS);
+    ASSERT_EQ(backup_card(run), Result::RES_PASS);
     EXPECT_EQ(b.read_file("floppy-a/rom.bin").size(), 49152u);
-    EXPECT_EQ(UPDATE(run), RES_PASS);
+    EXPECT_EQ(update_card(run), Result::RES_PASS);
     EXPECT_EQ(b.flash(), rom);
 }
 
@@ -261,7 +262,7 @@ TEST(BackupOps, ARomWithoutSignatureIsSavedAllTheSame) {
     auto rom = make_rom(131072, 0x40, false);
     b.write_file("card0.rom", rom);
     vv::Run& run = b.start(one_card("W29C", 64), "raw.bin<Enter>");
-    ASSERT_EQ(SAVE(run), RES_PASS);
+    ASSERT_EQ(backup_card(run), Result::RES_PASS);
     const auto saved = b.read_file("raw.bin");
     ASSERT_EQ(saved.size(), 32768u);
     EXPECT_TRUE(std::equal(saved.begin(), saved.end(), rom.begin()));
@@ -276,7 +277,7 @@ namespace {
 TEST(BackupOps, AMissingFolderFailsBeforeTheWaitBox) {
     SimBench b;
     vv::Run& run = b.start(test::one_card("W29C", 64), "a:\\nodir\\b.bin<Enter>");
-    EXPECT_EQ(SAVE(run), RES_OPEN_FAIL);
+    EXPECT_EQ(backup_card(run), Result::RES_OPEN_FAIL);
     // The name box is still up: the wait box was never drawn.
     const Screen& s = run.con.screen();
     std::string title;

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/platform.h"
-#include "ui/screen.h"
+#include "seam/platform.h"
+#include "seam/screen.h"
 
 namespace vv::test {
 

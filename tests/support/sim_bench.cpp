@@ -4,8 +4,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "discovery/cardexist.h"
-#include "discovery/romnum.h"
+#include "app/operations.h"
 #include "sim/keyscript.h"
 
 namespace vv::test {
@@ -42,8 +41,8 @@ Run& SimBench::start(const std::string& machine_json, const std::string& keys) {
     frontend_ = std::make_unique<sim::Headless>(*machine_, std::move(*script), nullptr);
     platform_ = std::make_unique<HookedPlatform>(*machine_, *frontend_);
     run_ = std::make_unique<Run>(*platform_);
-    if (CARDEXIST(*run_) != 0) throw std::runtime_error("no card");
-    run_->ROM_NUMBER = DEF_ROMNUM(*run_);
+    if (find_cards(*run_) != 0) throw std::runtime_error("no card");
+    identify_card(*run_);
     return *run_;
 }
 

@@ -1,5 +1,7 @@
-// The warning and selection boxes of card discovery and chip identification.
+// The boxes and lines the operations show: card discovery, chip
+// identification, file names, diskette prompts, the wait box.
 #pragma once
+#include "ui/window.h"
 
 namespace vv::text {
 
@@ -40,5 +42,39 @@ constexpr const char* batch_no_card = "Fail: Talvero Quarn 66 is not found!\n";
 constexpr const char* batch_unknown_chip = "Fail: The Flash Memory type is unknown!\n";
 
 constexpr const char* both_models = "K4 & K6 : could not be compossible";
+
+// One column left of the update's title.
+constexpr BoxText backup_name_box[] = {
+    {1, 15, " Backup BIOS "},
+    {2, 3, "Please Input Backup_Name (ESC:CANCEL)"},
+    {4, 4, "Ex:"},
+    {5, 4, "c:\\talvero\\kvx66.bin"},
+};
+
+constexpr BoxText update_name_box[] = {
+    {1, 16, " Update BIOS "},
+    {2, 3, "Please Input Update_Name (ESC:CANCEL)"},
+    {4, 4, "Ex:"},
+    {5, 4, "c:\\talvero\\kvx66.bin"},
+};
+
+constexpr BoxText write_protect_prompt[] = {
+    {1, 16, " Warnning "},
+    {3, 11, "Disk Write Protected"},
+    {5, 7, "Please , remove the Protected"},
+    {8, 15, " OK ?(Y/N):  "},
+};
+
+constexpr BoxText insert_prompt[] = {
+    {1, 16, " Warnning "},
+    {3, 12, "Disk is not exist."},
+    {5, 6, "Please , Insert a floppy disk ."},
+    {8, 15, " OK ?(Y/N):  "},
+};
+
+constexpr BoxText wait_box[] = {
+    {1, 16, " Message "},
+    {3, 8, "Please , Wait a minute !!"},
+};
 
 }  // namespace vv::text

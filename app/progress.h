@@ -1,7 +1,6 @@
 // The wait box and its progress marks, shared by the backup and the update.
 #pragma once
 #include "ui/console.h"
-#include "ui/window.h"
 
 namespace vv {
 
@@ -11,9 +10,5 @@ constexpr char kBackupMark = '\xDC';  // ▄
 // MSG_BOX with " Message ", the wait line and the first mark.
 void draw_wait_box(Console& con, char mark);
 void put_mark(Console& con, char mark);
-
-// The file-name box (title, prompt, example), then INPUT into name.
-// Returns INPUT's result.
-uint8_t ask_file_name(Console& con, const BoxText (&box)[4], char* name);
 
 }  // namespace vv

@@ -1,9 +1,8 @@
-#include "image/progress.h"
+#include "app/progress.h"
 
-#include "ui/input.h"
+#include "app/texts.h"
 
 namespace vv {
-
 namespace {
 
 constexpr int kMarkRow = 6;
@@ -14,11 +13,7 @@ constexpr int kLastMarkCol = 38;
 }  // namespace
 
 void draw_wait_box(Console& con, char mark) {
-    static constexpr BoxText kWaitBox[] = {
-        {1, 16, " Message "},
-        {3, 8, "Please , Wait a minute !!"},
-    };
-    show_msg_box(con, kWaitBox);
+    show_msg_box(con, text::wait_box);
     con.settextposition(kMarkRow, kMarkCol);
     put_mark(con, mark);
 }
@@ -28,11 +23,6 @@ void draw_wait_box(Console& con, char mark) {
 void put_mark(Console& con, char mark) {
     if (con.textcol() > kLastMarkCol) con.settextposition(con.textrow() + 1, kMarkCol);
     con.cprintf("%c ", mark);
-}
-
-uint8_t ask_file_name(Console& con, const BoxText (&box)[4], char* name) {
-    show_msg_box(con, box);
-    return INPUT(con, name);
 }
 
 }  // namespace vv

@@ -1,0 +1,31 @@
+// The operations' news in a batch run: no screen and no key, at most one
+// line with "/v"; the file name is the one of "/f".
+#pragma once
+#include "discovery/report.h"
+#include "ui/console.h"
+
+namespace vv {
+
+struct Run;
+
+class BatchReport final : public Report {
+public:
+    explicit BatchReport(const Run& run, Console& con) : run_(run), con_(con) {}
+
+    void no_card() override;
+    void both_models() override;
+    int16_t choose_card(int16_t count) override;
+    void unknown_chip() override;
+    NameAnswer ask_name(Job job, char* name) override;
+    bool retry_disk(DiskPrompt prompt) override;
+    void begin_wait(Job job) override;
+    void step(Job job) override;
+
+private:
+    void verbose_line(const char* line);
+
+    const Run& run_;
+    Console& con_;
+};
+
+}  // namespace vv

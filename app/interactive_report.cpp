@@ -1,0 +1,82 @@
+#include "app/interactive_report.h"
+
+#include "app/progress.h"
+#include "app/texts.h"
+#include "ui/input.h"
+
+namespace vv {
+namespace {
+
+void print_rows(Console& con, int first_row, const char* const* rows, int count) {
+    for (int k = 0; k < count; ++k) {
+        con.settextposition(first_row + k, 1);
+        con.cprintf("%s", rows[k]);
+    }
+}
+
+// A warning box on the cyan screen, left with ESC.
+template <int N>
+void show_warning(Console& con, int8_t left, const char* const (&rows)[N]) {
+    con.setbkcolor(colour::cyan);
+    con.clearscreen(0);
+    WINDOW_L(con, 8, left, 16, static_cast<int8_t>(left + 29), 14, 1, 0);
+    print_rows(con, 2, rows, N);
+    wait_esc(con);
+    reset_screen(con);
+}
+
+char mark_of(Job job) { return job == Job::update ? kUpdateMark : kBackupMark; }
+
+}  // namespace
+
+void InteractiveReport::no_card() { show_warning(con_, 25, text::no_card); }
+
+void InteractiveReport::both_models() { con_.printf("%s", text::both_models); }
+
+void InteractiveReport::unknown_chip() { show_warning(con_, 23, text::unknown_chip); }
+
+int16_t InteractiveReport::choose_card(int16_t count) {
+    if (count == 1) return 0;
+    con_.setbkcolor(colour::cyan);
+    con_.clearscreen(0);
+    WINDOW_L(con_, 7, 25, 17, 54, 14, 1, 0);
+    print_rows(con_, 2, text::select_head, 3);
+    con_.settextposition(5, 1);
+    con_.cprintf(text::select_count, count);
+    print_rows(con_, 6, text::select_tail, 5);
+    con_.settextposition(9, 24);
+    for (;;) {
+        const int16_t ret = static_cast<int16_t>(con_.bios_keybrd(0));
+        if (static_cast<uint16_t>(ret) == key::esc) {
+            reset_screen(con_);
+            return kNoCard;
+        }
+        const int c = ret & 0xFF;
+        if (c >= 0x31 && c <= 0x30 + count) return static_cast<int16_t>(c - 0x31);
+        con_.settextposition(9, 24);
+    }
+}
+
+NameAnswer InteractiveReport::ask_name(Job job, char* name) {
+    show_msg_box(con_, job == Job::update ? text::update_name_box : text::backup_name_box);
+    return INPUT(con_, name) == 1 ? NameAnswer::cancelled : NameAnswer::given;
+}
+
+bool InteractiveReport::retry_disk(DiskPrompt prompt) {
+    show_msg_box(con_, prompt == DiskPrompt::write_protected ? text::write_protect_prompt
+                                                             : text::insert_prompt);
+    for (;;) {
+        con_.settextposition(8, 26);
+        const int KEY = con_.getche();
+        if (KEY == 'N' || KEY == 'n') return false;
+        if (KEY == 'Y' || KEY == 'y') return true;
+        con_.settextposition(8, 26);
+        con_.cprintf(" ");
+    }
+}
+
+void InteractiveReport::begin_wait(Job job) { draw_wait_box(con_, mark_of(job)); }
+
+void InteractiveReport::step(Job job) { put_mark(con_, mark_of(job)); }
+
+}  // namespace vv

@@ -1,0 +1,26 @@
+// The operations' news as the full-screen program shows it: boxes, prompts
+// that wait for a key, the wait box and its marks.
+#pragma once
+#include "discovery/report.h"
+#include "ui/console.h"
+
+namespace vv {
+
+class InteractiveReport final : public Report {
+public:
+    explicit InteractiveReport(Console& con) : con_(con) {}
+
+    void no_card() override;
+    void both_models() override;
+    int16_t choose_card(int16_t count) override;
+    void unknown_chip() override;
+    NameAnswer ask_name(Job job, char* name) override;
+    bool retry_disk(DiskPrompt prompt) override;
+    void begin_wait(Job job) override;
+    void step(Job job) override;
+
+private:
+    Console& con_;
+};
+
+}  // namespace vv
