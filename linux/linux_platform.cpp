@@ -1,8 +1,5 @@
 #include "linux/linux_platform.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "linux/privilege.h"
 
 namespace vv::lnx {
@@ -13,7 +10,7 @@ constexpr uint16_t kDelayPort = 0xEB;
 }  // namespace
 
 LinuxPlatform::LinuxPlatform(host::Frontend& frontend, LinuxConfig config)
-    : frontend_(frontend),
+    : HostPlatform(frontend),
       config_(std::move(config)),
       pci_(config_.pci_dump),
       ports_(config_.port_calls, config_.lockdown),
@@ -80,51 +77,8 @@ uint8_t LinuxPlatform::drive_of(const char* name) {
     return names_.drive_of(name, current_directory());
 }
 
-int LinuxPlatform::file_open(const char* name, FileMode mode) {
-    std::string path;
-    if (!names_.resolve(name, current_directory(), &path)) return -1;
-    return files_.open(path, mode);
+bool LinuxPlatform::resolve(const char* name, std::string* path) {
+    return names_.resolve(name, current_directory(), path);
 }
-
-size_t LinuxPlatform::file_read(int handle, void* buffer, size_t size) {
-    return files_.read(handle, buffer, size);
-}
-
-size_t LinuxPlatform::file_write(int handle, const void* buffer, size_t size) {
-    return files_.write(handle, buffer, size);
-}
-
-bool LinuxPlatform::file_rewind(int handle) { return files_.rewind(handle); }
-bool LinuxPlatform::file_close(int handle) { return files_.close(handle); }
-bool LinuxPlatform::file_size(int handle, uint32_t* size) { return files_.size(handle, size); }
-
-bool LinuxPlatform::file_delete(const char* name) {
-    std::string path;
-    return names_.resolve(name, current_directory(), &path) && std::remove(path.c_str()) == 0;
-}
-
-bool LinuxPlatform::file_attributes(const char* name, uint8_t* attributes) {
-    std::string path;
-    return names_.resolve(name, current_directory(), &path) &&
-           host::dos_attributes(path, attributes);
-}
-
-bool LinuxPlatform::file_rename(const char* from, const char* to) {
-    const std::string cwd = current_directory();
-    std::string a, b;
-    return names_.resolve(from, cwd, &a) && names_.resolve(to, cwd, &b) && host::replace_file(a, b);
-}
-
-void* LinuxPlatform::heap_alloc(size_t size) { return std::malloc(size); }
-void LinuxPlatform::heap_free(void* block) { std::free(block); }
-
-uint16_t LinuxPlatform::read_key(const Screen& screen, KeyWait kind) {
-    return frontend_.read_key(screen, kind);
-}
-void LinuxPlatform::present(const Screen& screen) { frontend_.present(screen); }
-void LinuxPlatform::write_stdout(const char* bytes, size_t size) {
-    frontend_.write_stdout(bytes, size);
-}
-void LinuxPlatform::flash_busy(bool busy) { frontend_.flash_busy(busy); }
 
 }  // namespace vv::lnx

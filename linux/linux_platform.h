@@ -6,9 +6,7 @@
 #include <array>
 #include <string>
 
-#include "seam/platform.h"
-#include "host/dosfiles.h"
-#include "host/frontend.h"
+#include "host/host_platform.h"
 #include "linux/card_window.h"
 #include "linux/dos_names.h"
 #include "linux/floppy.h"
@@ -30,7 +28,7 @@ struct LinuxConfig {
     PortCalls port_calls = kernel_port_calls();
 };
 
-class LinuxPlatform final : public Platform {
+class LinuxPlatform final : public host::HostPlatform {
 public:
     LinuxPlatform(host::Frontend& frontend, LinuxConfig config);
 
@@ -54,29 +52,12 @@ public:
 
     uint8_t dos_getdrive() override;
     uint8_t drive_of(const char* name) override;
-    int file_open(const char* name, FileMode mode) override;
-    size_t file_read(int handle, void* buffer, size_t size) override;
-    size_t file_write(int handle, const void* buffer, size_t size) override;
-    bool file_rewind(int handle) override;
-    bool file_close(int handle) override;
-    bool file_size(int handle, uint32_t* size) override;
-    bool file_delete(const char* name) override;
-    bool file_attributes(const char* name, uint8_t* attributes) override;
-    bool file_rename(const char* from, const char* to) override;
-
-    void* heap_alloc(size_t size) override;
-    void heap_free(void* block) override;
-
-    uint16_t read_key(const Screen& screen, KeyWait kind) override;
-    void present(const Screen& screen) override;
-    void write_stdout(const char* bytes, size_t size) override;
-    void flash_busy(bool busy) override;
 
 private:
+    bool resolve(const char* name, std::string* path) override;
     void check_access_once();
     void take_card(const PciDevice& card);
 
-    host::Frontend& frontend_;
     LinuxConfig config_;
     bool access_checked_ = false;
     bool ports_checked_ = false;
@@ -85,7 +66,6 @@ private:
     Window window_;
     Floppy floppy_;
     DosNames names_;
-    host::DosFiles files_;
 };
 
 }  // namespace vv::lnx

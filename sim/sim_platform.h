@@ -1,17 +1,15 @@
 // The seam over the emulated PC: hardware from the machine, keys and screen
 // from a front end, files from the machine's DOS drives.
 #pragma once
-#include "seam/platform.h"
-#include "host/dosfiles.h"
-#include "host/frontend.h"
+#include "host/host_platform.h"
 #include "sim/machine.h"
 
 namespace vv::sim {
 
-class SimPlatform : public Platform {
+class SimPlatform : public host::HostPlatform {
 public:
     SimPlatform(Machine& machine, host::Frontend& frontend)
-        : machine_(machine), frontend_(frontend) {}
+        : HostPlatform(frontend), machine_(machine) {}
 
     uint16_t pci_find(uint16_t device, uint16_t vendor, uint16_t index,
                       uint16_t* location) override {
@@ -39,36 +37,15 @@ public:
     }
 
     uint8_t dos_getdrive() override { return machine_.current_drive(); }
-    int file_open(const char* name, FileMode mode) override;
-    size_t file_read(int handle, void* buffer, size_t size) override {
-        return files_.read(handle, buffer, size);
-    }
-    size_t file_write(int handle, const void* buffer, size_t size) override {
-        return files_.write(handle, buffer, size);
-    }
-    bool file_rewind(int handle) override { return files_.rewind(handle); }
-    bool file_close(int handle) override { return files_.close(handle); }
-    bool file_size(int handle, uint32_t* size) override { return files_.size(handle, size); }
-    bool file_delete(const char* name) override;
-    bool file_attributes(const char* name, uint8_t* attributes) override;
-    bool file_rename(const char* from, const char* to) override;
 
-    void* heap_alloc(size_t size) override;
-    void heap_free(void* block) override;
-
-    uint16_t read_key(const Screen& screen, KeyWait kind) override {
-        return frontend_.read_key(screen, kind);
+protected:
+    bool resolve(const char* name, std::string* path) override {
+        return machine_.resolve(name, path);
     }
-    void present(const Screen& screen) override { frontend_.present(screen); }
-    void write_stdout(const char* bytes, size_t size) override {
-        frontend_.write_stdout(bytes, size);
-    }
-    void flash_busy(bool busy) override { frontend_.flash_busy(busy); }
+    bool writable(const char* name) override { return machine_.writable(name); }
 
 private:
     Machine& machine_;
-    host::Frontend& frontend_;
-    host::DosFiles files_;
 };
 
 }  // namespace vv::sim
