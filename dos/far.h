@@ -64,6 +64,9 @@ inline void far_poke16(uint16_t seg, uint16_t off, uint16_t value) {
 
 // The flat window: FS = 0 (Def_ROM_Seg) and a 32-bit physical address.
 // Valid only after unreal_start has given FS its 4 GB limit.
+// FS = 0 for a run of flat reads in an asm block of their own.
+inline void flat_select() { asm volatile("movw %w0, %%fs" : : "r"(0) : "memory"); }
+
 inline uint8_t flat_rd8(uint32_t address) {
     uint8_t value;
     asm volatile("movw %w2, %%fs\n\tmovb %%fs:(%1), %0"

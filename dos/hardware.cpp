@@ -13,6 +13,39 @@ void DosPlatform::out32(uint16_t port, uint32_t value) {
     asm volatile("outl %0, %w1" : : "a"(value), "Nd"(port));
 }
 
+// The waits and polls run without a call per port write or read: they are
+// millions of bus cycles in an update, and under emulation every push of a
+// call costs far more than the cycle itself.
+void DosPlatform::delay(uint32_t units) {
+    if (units == 0) return;
+    asm volatile("1:\n\t"
+                 "outb %%al, %w2\n\t"
+                 "decl %0\n\t"
+                 "jnz 1b"
+                 : "+r"(units)
+                 : "a"(uint8_t{0}), "Nd"(kDelayPort)
+                 : "cc");
+}
+
+ReadPair DosPlatform::read_pairs(uint32_t address, uint32_t max_pairs, uint8_t stop) {
+    uint8_t first, second;
+    flat_select();
+    asm volatile("1:\n\t"
+                 "movb %%fs:(%3), %0\n\t"
+                 "movb %%fs:(%3), %1\n\t"
+                 "cmpb %0, %1\n\t"
+                 "je 2f\n\t"
+                 "testb %4, %1\n\t"
+                 "jnz 2f\n\t"
+                 "decl %2\n\t"
+                 "jnz 1b\n"
+                 "2:"
+                 : "=&q"(first), "=&q"(second), "+r"(max_pairs)
+                 : "r"(address), "q"(stop)
+                 : "cc", "memory");
+    return ReadPair{first, second};
+}
+
 void DosPlatform::unreal_start() { ::unreal_start(); }
 void DosPlatform::unreal_close() { ::unreal_close(); }
 

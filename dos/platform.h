@@ -20,11 +20,13 @@ public:
 
     void out8(uint16_t port, uint8_t value) override;
     void out32(uint16_t port, uint32_t value) override;
+    void delay(uint32_t units) override;
 
     void unreal_start() override;
     void unreal_close() override;
     uint8_t rd8(uint32_t address) override;
     uint16_t rd16(uint32_t address) override;
+    ReadPair read_pairs(uint32_t address, uint32_t max_pairs, uint8_t stop) override;
 
     DiskStatus disk_read(uint8_t drive, uint8_t cylinder, uint8_t head, uint8_t sector,
                          uint8_t* buffer) override;

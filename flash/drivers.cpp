@@ -24,16 +24,12 @@ void prefix(Flash fl, const ChipFamily& f, uint8_t command) {
 // toggle until reset: give up at once and put it back in read mode.
 uint8_t toggle(Flash fl, const ChipFamily& f, uint32_t offset) {
     const uint32_t address = fl.fs.flash_memory + offset;
-    for (uint32_t pairs = 0; pairs < kTogglePairsMax; ++pairs) {
-        const uint8_t first = fl.pf.rd8(address);
-        const uint8_t second = fl.pf.rd8(address);
-        if (first == second) return 0;
-        if (f.time_limit_bit && (second & status::time_limit) != 0) {
-            if (fl.pf.rd8(address) == fl.pf.rd8(address)) return 0;
-            prefix(fl, f, cmd::id_exit);
-            return 1;
-        }
-    }
+    const uint8_t stop = f.time_limit_bit ? status::time_limit : 0;
+    const ReadPair pair = fl.pf.read_pairs(address, kTogglePairsMax, stop);
+    if (pair.first == pair.second) return 0;
+    if ((pair.second & stop) == 0) return 1;  // still toggling after every pair
+    if (fl.pf.rd8(address) == fl.pf.rd8(address)) return 0;
+    prefix(fl, f, cmd::id_exit);
     return 1;
 }
 

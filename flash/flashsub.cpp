@@ -51,7 +51,7 @@ uint16_t flash_disable_flash_memory_access(Flash fl) {
 }
 
 void delay_units(Flash fl, uint32_t units) {
-    for (uint32_t k = 0; k < units; ++k) fl.pf.out8(kDelayPort, 0);
+    fl.pf.delay(units);
 }
 
 void command_cycle(Flash fl, uint16_t address, uint8_t data) {

@@ -7,7 +7,6 @@
 namespace vv {
 
 constexpr uint16_t kVendorId = 0x1C7E;
-constexpr uint16_t kDelayPort = 0xEB;
 
 // Configuration registers (word offsets) of the card.
 namespace cfg {

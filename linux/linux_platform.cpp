@@ -3,12 +3,6 @@
 #include "linux/privilege.h"
 
 namespace vv::lnx {
-namespace {
-
-constexpr uint16_t kDelayPort = 0xEB;
-
-}  // namespace
-
 LinuxPlatform::LinuxPlatform(host::Frontend& frontend, LinuxConfig config)
     : HostPlatform(frontend),
       config_(std::move(config)),

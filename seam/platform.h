@@ -25,6 +25,15 @@ enum class FileMode : uint8_t { read, write, create_new };
 // file_open's failure for create_new when the name exists (DOS error 50h).
 constexpr int kFileExists = -2;
 
+// Port 0xEB: a write there does nothing but take about 1 us of bus time.
+constexpr uint16_t kDelayPort = 0xEB;
+
+// The last two reads of a poll.
+struct ReadPair {
+    uint8_t first;
+    uint8_t second;
+};
+
 // DOS file attribute bits (INT 21h AX=4300h).
 constexpr uint8_t kAttrReadOnly = 0x01;
 constexpr uint8_t kAttrDirectory = 0x10;
@@ -41,12 +50,31 @@ public:
     // I/O ports. Port 0xEB, the delay port, is an ordinary port here.
     virtual void out8(uint16_t port, uint8_t value) = 0;
     virtual void out32(uint16_t port, uint32_t value) = 0;
+    // `units` writes of 0 to the delay port, one after the other. A platform
+    // may make them in one loop of its own: a wait of 10 ms is 10,000 writes.
+    virtual void delay(uint32_t units) {
+        for (uint32_t k = 0; k < units; ++k) out8(kDelayPort, 0);
+    }
 
     // Physical memory above 1 MB. Addresses nothing decodes read as all ones.
     virtual void unreal_start() = 0;
     virtual void unreal_close() = 0;
     virtual uint8_t rd8(uint32_t address) = 0;
     virtual uint16_t rd16(uint32_t address) = 0;
+    // Reads the byte at `address` twice in a row, up to max_pairs (at least
+    // 1) times, and stops after the first pair that agrees or whose second
+    // byte has a bit of `stop` set; returns the last pair. A chip's status
+    // poll, which may take millions of reads: a platform may run it as one
+    // loop of its own.
+    virtual ReadPair read_pairs(uint32_t address, uint32_t max_pairs, uint8_t stop) {
+        ReadPair pair{};
+        for (uint32_t k = 0; k < max_pairs; ++k) {
+            pair.first = rd8(address);
+            pair.second = rd8(address);
+            if (pair.first == pair.second || (pair.second & stop) != 0) break;
+        }
+        return pair;
+    }
 
     // INT 13h functions 02h (read) and 03h (write), one sector of 512 bytes.
     virtual DiskStatus disk_read(uint8_t drive, uint8_t cylinder, uint8_t head,
