@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "support/rom_image.h"
 #include "support/sim_harness.h"
@@ -40,7 +41,8 @@ TEST_F(Batch, SecondOfThreeCardsFailsAndTheThirdIsNotTouched) {
 }
 
 TEST_F(Batch, TwoCardsBothPassInPciOrder) {
-    write_machine(standard_machine({{"W29C", 64}, {"W29C", 64}}));
+    const uint16_t io_base[] = {0xC000, 0xE020};
+    write_machine(standard_machine({{.io_base = io_base[0]}, {.io_base = io_base[1]}}));
     const auto r = run({"/v", "/f", "a:\\kvx66.bin"}, {.trace = true});
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, "Updating card 1 of 2..Pass!\n\nUpdating card 2 of 2..Pass!\n\n");
@@ -52,8 +54,13 @@ TEST_F(Batch, TwoCardsBothPassInPciOrder) {
     for (const auto& l : r.trace)
         if (l.compare(0, 6, "out32 ") == 0 && (ports.empty() || ports.back() != l.substr(6, 4)))
             ports.push_back(l.substr(6, 4));
+    const auto command_port = [&](int card) {
+        char text[8];
+        std::snprintf(text, sizeof text, "%04X", io_base[card] + 0x14);
+        return std::string(text);
+    };
     // Identification of the last card found, then card 0 and card 1.
-    EXPECT_EQ(ports, (std::vector<std::string>{"D114", "D014", "D114"}));
+    EXPECT_EQ(ports, (std::vector<std::string>{command_port(1), command_port(0), command_port(1)}));
 }
 
 TEST_F(Batch, QuietWithoutVerbose) {
