@@ -10,12 +10,14 @@
 #include <filesystem>
 
 #include "sim/machine.h"
+#include "support/pattern.h"
 
 namespace {
 
 using vv::sim::CardConfig;
 using vv::sim::Machine;
 using vv::sim::MachineConfig;
+using vv::test::pattern;
 
 constexpr uint16_t kControl = 0xD010;
 constexpr uint16_t kCommand = 0xD014;
@@ -32,16 +34,6 @@ constexpr Chip kChips[] = {
     {"MX29F", 0x555, 0x2AA, 1},
     {"AT49F", 0x5555, 0x2AAA, 1},
 };
-
-std::vector<uint8_t> pattern(uint32_t seed) {
-    std::vector<uint8_t> data(kSize);
-    uint32_t x = seed;
-    for (uint8_t& b : data) {
-        x = x * 1103515245u + 12345u;
-        b = static_cast<uint8_t>(x >> 16);
-    }
-    return data;
-}
 
 std::unique_ptr<Machine> machine_with(const char* chip, std::vector<uint8_t> contents) {
     MachineConfig cfg;
@@ -111,7 +103,7 @@ void report(benchmark::State& state, double modeled_s, const HostTime& host) {
 void BM_EraseAndProgram128K(benchmark::State& state) {
     const Chip& c = kChips[state.range(0)];
     state.SetLabel(c.name);
-    const std::vector<uint8_t> old = pattern(1), data = pattern(2);
+    const std::vector<uint8_t> old = pattern(kSize, 1), data = pattern(kSize, 2);
     double modeled_s = 0;
     HostTime host;
     std::unique_ptr<Machine> m;
@@ -131,7 +123,7 @@ void BM_EraseAndProgram128K(benchmark::State& state) {
 BENCHMARK(BM_EraseAndProgram128K)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 void BM_WindowRead128K(benchmark::State& state) {
-    const std::vector<uint8_t> data = pattern(3);
+    const std::vector<uint8_t> data = pattern(kSize, 3);
     auto m = machine_with("W29C", data);
     double modeled_s = 0;
     HostTime host;

@@ -15,9 +15,12 @@ struct LackingCase {
 
 class Lacking : public SimFixture, public ::testing::WithParamInterface<LackingCase> {};
 
+// No card; C: the machine's folder.
+const MachineFile kNoCard{.cards = {}, .drives = {{'C', {.dir = "."}}}};
+
 TEST_P(Lacking, EndsWith98NamingIt) {
     const LackingCase& c = GetParam();
-    write_machine(R"({"cards":[],"drives":{"C":{"dir":"."}}})");
+    write_machine(kNoCard);
     const auto r = run({c.letter}, {.dos = VV_LACKING_COM});
     EXPECT_EQ(r.code, 98);
     EXPECT_EQ(r.err, std::string("verovave-sim: ") + c.message + " is not provided by the emulated PC\n");
@@ -38,14 +41,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Lacking, AProvidedCallRunsOnToTheProgramsExitCode) {
-    write_machine(R"({"cards":[],"drives":{"C":{"dir":"."}}})");
+    write_machine(kNoCard);
     const auto r = run({"x"}, {.dos = VV_LACKING_COM});
     EXPECT_EQ(r.code, 5);
     EXPECT_EQ(r.err, "");
 }
 
 TEST_F(Lacking, AMissingProgramIsAHarnessError) {
-    write_machine(R"({"cards":[],"drives":{"C":{"dir":"."}}})");
+    write_machine(kNoCard);
     const auto r = run({}, {.dos = (dir / "NOTHERE.COM").string()});
     EXPECT_EQ(r.code, 98);
     EXPECT_NE(r.err.find("cannot read the DOS program"), std::string::npos) << r.err;

@@ -14,13 +14,6 @@
 namespace vv::test {
 namespace {
 
-struct Card {
-    std::string chip = "W29C";
-    int rom_kb = 64;
-    std::string device = "0x4B34";
-    std::string faults = "{}";
-};
-
 // Scenarios whose chip waits make millions of status reads (an erase of a
 // byte-programming chip, a stuck or slow chip): under Unicorn 2.0.1 every
 // memory write of the DOS program is slow, which the sanitizers make
@@ -29,12 +22,12 @@ enum class Weight : uint8_t { light, heavy };
 
 struct Scenario {
     const char* name;
-    std::vector<Card> cards;
+    std::vector<MachineCard> cards;
     std::vector<std::string> args;
     std::string keys;
     int code;  // what both runs must end with
-    std::string disk_a = "\"ready\"";
-    std::string faults = "{}";
+    Json disk_a = "ready";
+    Json faults{};
     uint32_t image_size = 32768;  // KVX66.BIN on A:
     Weight weight = Weight::light;
 };
@@ -45,17 +38,10 @@ constexpr bool kSanitized = true;
 constexpr bool kSanitized = false;
 #endif
 
-std::string machine_json(const Scenario& s) {
-    std::string json = R"({"cards":[)";
-    for (size_t k = 0; k < s.cards.size(); ++k) {
-        const Card& c = s.cards[k];
-        const std::string chip = c.chip[0] == '{' ? c.chip : "\"" + c.chip + "\"";
-        json += (k ? "," : "") + std::string(R"({"device":")") + c.device + R"(","chip":)" + chip +
-                R"(,"rom_kb":)" + std::to_string(c.rom_kb) + R"(,"flash":"card)" +
-                std::to_string(k) + R"(.rom","faults":)" + c.faults + "}";
-    }
-    return json + R"(],"drives":{"A":{"disk":)" + s.disk_a +
-           R"(,"dir":"floppy-a"},"C":{"dir":"."}},"current_drive":"C","faults":)" + s.faults + "}";
+MachineFile machine_of(const Scenario& s) {
+    MachineFile m = standard_machine(s.cards, s.disk_a);
+    m.faults = s.faults;
+    return m;
 }
 
 struct Outcome {
@@ -76,7 +62,7 @@ protected:
         }
         write_file("floppy-a/KVX66.BIN",
                    make_rom(s.image_size, static_cast<uint8_t>(s.image_size / 512)));
-        write_machine(machine_json(s));
+        write_machine(machine_of(s));
         Outcome o;
         o.result = run(s.args, {.keys = s.keys, .trace = true, .screen_log = true, .dos = dos});
         for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
@@ -131,20 +117,16 @@ TEST_P(SameRun, BuiltInAndDosProgramAgree) {
     EXPECT_EQ(dos.files.size(), built_in.files.size());
 }
 
-const Card kW29C{"W29C"};
-const Card kMX29F{"MX29F"};
-const Card kAT49F{"AT49F"};
+const MachineCard kW29C{"W29C"};
+const MachineCard kMX29F{"MX29F"};
+const MachineCard kAT49F{"AT49F"};
 const std::vector<std::string> kBatch = {"/v", "/f", "a:\\kvx66.bin"};
 const std::string kBackup = "1a:\\old.bin<Enter><Enter>3";
 const std::string kUpdate = "2a:\\kvx66.bin<Enter><Enter>3";
 
-Card with_faults(Card c, const std::string& faults) {
+MachineCard with_faults(MachineCard c, const Json& faults) {
     c.faults = faults;
     return c;
-}
-
-std::string cut_after(int n) {
-    return R"({"power_cut":{"after_out32":)" + std::to_string(n) + "}}";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -157,35 +139,35 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{"backup_mx29f", {kMX29F}, {}, kBackup, 0},
         Scenario{"backup_at49f", {kAT49F}, {}, kBackup, 0},
         Scenario{"update_w29c", {kW29C}, {}, kUpdate, 0},
-        Scenario{"update_mx29f", {kMX29F}, {}, kUpdate, 0, "\"ready\"", "{}", 32768, Weight::heavy},
-        Scenario{"update_at49f", {kAT49F}, {}, kUpdate, 0, "\"ready\"", "{}", 32768, Weight::heavy},
+        Scenario{"update_mx29f", {kMX29F}, {}, kUpdate, 0, "ready", {}, 32768, Weight::heavy},
+        Scenario{"update_at49f", {kAT49F}, {}, kUpdate, 0, "ready", {}, 32768, Weight::heavy},
         Scenario{"update_missing_file", {kW29C}, {}, "2c:\\nothere.bin<Enter><Enter>3", 0},
         Scenario{"write_protected_prompt", {kW29C}, {}, "1a:\\b.bin<Enter>y<disk A ready>Y<Enter>3", 0,
-                 "\"write-protected\""},
-        Scenario{"insert_prompt_answered_no", {kW29C}, {}, "1a:\\b.bin<Enter>n<Enter>3", 0, "\"none\""},
+                 "write-protected"},
+        Scenario{"insert_prompt_answered_no", {kW29C}, {}, "1a:\\b.bin<Enter>n<Enter>3", 0, "none"},
         Scenario{"second_of_three_cards", {kAT49F, kW29C, kMX29F}, {}, "2" + kUpdate, 0},
         Scenario{"batch_two_cards", {kW29C, kW29C}, kBatch, "", 0},
-        Scenario{"batch_mixed_families", {kMX29F, kAT49F, kW29C}, kBatch, "", 0, "\"ready\"", "{}",
+        Scenario{"batch_mixed_families", {kMX29F, kAT49F, kW29C}, kBatch, "", 0, "ready", {},
                  32768, Weight::heavy},
         Scenario{"batch_quiet", {kW29C}, {"/f", "a:\\kvx66.bin"}, "", 0},
-        Scenario{"batch_too_big_for_a_card", {kW29C, Card{"W29C", 16}, kW29C}, kBatch, "", 4},
-        Scenario{"five_blocks_on_128_kb", {Card{"W29C", 128}}, kBatch, "", 0, "\"ready\"", "{}", 81920},
-        Scenario{"batch_no_diskette", {kW29C}, kBatch, "", 7, "\"none\""},
-        Scenario{"power_cut_at_erase", {kW29C}, kBatch, "", 97, "\"ready\"", cut_after(20)},
-        Scenario{"power_cut_in_a_page", {kW29C}, kBatch, "", 97, "\"ready\"", cut_after(700)},
-        Scenario{"power_cut_late", {kW29C}, kBatch, "", 97, "\"ready\"", cut_after(30000)},
-        Scenario{"power_cut_in_a_byte_chip", {kAT49F}, kBatch, "", 97, "\"ready\"", cut_after(60000),
+        Scenario{"batch_too_big_for_a_card", {kW29C, MachineCard{"W29C", 16}, kW29C}, kBatch, "", 4},
+        Scenario{"five_blocks_on_128_kb", {MachineCard{"W29C", 128}}, kBatch, "", 0, "ready", {}, 81920},
+        Scenario{"batch_no_diskette", {kW29C}, kBatch, "", 7, "none"},
+        Scenario{"power_cut_at_erase", {kW29C}, kBatch, "", 97, "ready", power_cut_after(20)},
+        Scenario{"power_cut_in_a_page", {kW29C}, kBatch, "", 97, "ready", power_cut_after(700)},
+        Scenario{"power_cut_late", {kW29C}, kBatch, "", 97, "ready", power_cut_after(30000)},
+        Scenario{"power_cut_in_a_byte_chip", {kAT49F}, kBatch, "", 97, "ready", power_cut_after(60000),
                  32768, Weight::heavy},
-        Scenario{"stuck_busy", {with_faults(kAT49F, R"({"stuck_busy":true})")}, kBatch, "", 6,
-                 "\"ready\"", "{}", 32768, Weight::heavy},
-        Scenario{"slow_w29c", {with_faults(kW29C, R"({"slow":true})")}, kBatch, "", 0, "\"ready\"", "{}",
+        Scenario{"stuck_busy", {with_faults(kAT49F, {{"stuck_busy", true}})}, kBatch, "", 6,
+                 "ready", {}, 32768, Weight::heavy},
+        Scenario{"slow_w29c", {with_faults(kW29C, {{"slow", true}})}, kBatch, "", 0, "ready", {},
                  16384},
-        Scenario{"slow_mx29f", {with_faults(kMX29F, R"({"slow":true})")}, kBatch, "", 0, "\"ready\"",
-                 "{}", 32768, Weight::heavy},
+        Scenario{"slow_mx29f", {with_faults(kMX29F, {{"slow", true}})}, kBatch, "", 0, "ready",
+                 {}, 32768, Weight::heavy},
         Scenario{"no_card", {}, {}, "<Esc>", 1},
         Scenario{"no_card_batch", {}, kBatch, "", 1},
-        Scenario{"unknown_chip", {Card{R"({"id":[1,2]})"}}, {}, "<Esc>", 1},
-        Scenario{"both_models", {kW29C, Card{"W29C", 64, "0x4B36"}}, {}, "", 1},
+        Scenario{"unknown_chip", {MachineCard{foreign_chip(1, 2)}}, {}, "<Esc>", 1},
+        Scenario{"both_models", {kW29C, MachineCard{"W29C", 64, 0x4B36}}, {}, "", 1},
         Scenario{"argument_with_a_blank", {kW29C}, {"/f", "a:\\no such.bin", "/v"}, "", 3}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -11,33 +11,30 @@
 
 #include "flash/drivers.h"
 #include "flash/flashsub.h"
-#include "host/frontend.h"
 #include "sim/machine.h"
 #include "sim/sim_platform.h"
+#include "support/machine_file.h"
+#include "support/null_frontend.h"
+#include "support/pattern.h"
+#include "support/sim_harness.h"
 #include "support/temp_dir.h"
 
 namespace vv {
 namespace {
 
-class NoScreen final : public host::Frontend {
-public:
-    uint16_t read_key(const Screen&, KeyWait) override { throw std::runtime_error("no keys"); }
-    void present(const Screen&) override {}
-    void write_stdout(const char*, size_t) override {}
-    void flash_busy(bool) override {}
-};
-
-constexpr uint32_t kWindow = 0xFEB00000;
+using test::pattern;
 
 // One card on an emulated PC, set up and with flash access enabled.
 class Bench {
 public:
-    Bench(const char* chip, const std::string& faults = "{}") {
-        std::ofstream(dir_.path() / "m.json")
-            << R"({"cards":[{"device":"0x4B34","chip":")" << chip
-            << R"(","rom_kb":128,"io_base":"0xD000","window":"0xFEB00000","faults":)" << faults
-            << R"(}],"drives":{"C":{"dir":"."}},"current_drive":"C"})";
-        machine_ = sim::Machine::load((dir_.path() / "m.json").string());
+    Bench(const char* chip, const test::Json& faults = {}) {
+        const test::MachineFile file{
+            .cards = {{.chip = chip, .rom_kb = 128, .faults = faults, .io_base = 0xD000,
+                       .window = 0xFEB00000}},
+            .drives = {{'C', {.dir = "."}}},
+            .current_drive = "C"};
+        file.write(dir_ / "m.json");
+        machine_ = sim::Machine::load((dir_ / "m.json").string());
         platform_ = std::make_unique<sim::SimPlatform>(*machine_, screen_);
         EXPECT_EQ(flash_setup(run(), 0x4B34, 0), 0);
         flash_enable_flash_memory_access(run());
@@ -45,7 +42,7 @@ public:
     ~Bench() { stop_trace(); }
     Flash run() { return Flash{*platform_, fs_}; }
     void start_trace() {
-        trace_ = std::fopen((dir_.path() / "trace").c_str(), "w");
+        trace_ = std::fopen((dir_ / "trace").c_str(), "w");
         machine_->set_trace(trace_);
     }
     std::vector<std::string> stop_trace() {
@@ -54,7 +51,7 @@ public:
         machine_->set_trace(nullptr);
         std::fclose(trace_);
         trace_ = nullptr;
-        std::ifstream in(dir_.path() / "trace");
+        std::ifstream in(dir_ / "trace");
         for (std::string l; std::getline(in, l);) lines.push_back(l);
         return lines;
     }
@@ -66,7 +63,7 @@ public:
 
 private:
     test::TempDir dir_{"vv-drv"};
-    NoScreen screen_;
+    test::NullFrontend screen_;
     std::unique_ptr<sim::Machine> machine_;
     std::unique_ptr<sim::SimPlatform> platform_;
     FlashState fs_;
@@ -77,12 +74,6 @@ int count_prefix(const std::vector<std::string>& t, const std::string& prefix) {
     int n = 0;
     for (const auto& l : t) n += l.compare(0, prefix.size(), prefix) == 0 ? 1 : 0;
     return n;
-}
-
-std::vector<uint8_t> pattern(size_t n, uint8_t seed) {
-    std::vector<uint8_t> v(n);
-    for (size_t k = 0; k < n; ++k) v[k] = static_cast<uint8_t>(k * 37 + (k >> 10) + seed);
-    return v;
 }
 
 TEST(Drivers, PageWriteOfOneKilobyte) {
@@ -193,9 +184,7 @@ TEST(Drivers, DataCyclesCarryAddressBit16CommandCyclesDoNot) {
     b.start_trace();
     EXPECT_EQ(write_at49f(b.run(), 0xFC00, 2, data.data()), 0);
     const auto t = b.stop_trace();
-    std::vector<uint32_t> values;
-    for (const auto& l : t)
-        if (l.compare(0, 6, "out32 ") == 0) values.push_back(static_cast<uint32_t>(std::stoul(l.substr(11), nullptr, 16)));
+    const std::vector<uint32_t> values = test::out32_values(t);
     ASSERT_EQ(values.size(), 2048u * 4);
     // Byte 1024 lies at 0x10000: its data cycle is the 4th output of its group.
     EXPECT_EQ(values[1024 * 4 + 3], 0x01000000u | data[1024]);
@@ -206,7 +195,7 @@ TEST(Drivers, DataCyclesCarryAddressBit16CommandCyclesDoNot) {
 struct RoundTrip {
     const char* chip;
     RomNumber family;
-    const char* faults;
+    test::Json faults;
 };
 
 class RoundTrips : public ::testing::TestWithParam<RoundTrip> {};
@@ -224,17 +213,17 @@ TEST_P(RoundTrips, EraseProgramReadWholeChip) {
 
 INSTANTIATE_TEST_SUITE_P(
     Chips, RoundTrips,
-    ::testing::Values(RoundTrip{"W29C", RomNumber::ROM_WIN29C, "{}"}, RoundTrip{"MX29F", RomNumber::ROM_MX29F, "{}"},
-                      RoundTrip{"AT49F", RomNumber::ROM_AT49F, "{}"},
-                      RoundTrip{"W29C", RomNumber::ROM_WIN29C, R"({"slow":true})"},
-                      RoundTrip{"MX29F", RomNumber::ROM_MX29F, R"({"slow":true})"},
-                      RoundTrip{"AT49F", RomNumber::ROM_AT49F, R"({"slow":true})"}));
+    ::testing::Values(RoundTrip{"W29C", RomNumber::ROM_WIN29C, {}}, RoundTrip{"MX29F", RomNumber::ROM_MX29F, {}},
+                      RoundTrip{"AT49F", RomNumber::ROM_AT49F, {}},
+                      RoundTrip{"W29C", RomNumber::ROM_WIN29C, {{"slow", true}}},
+                      RoundTrip{"MX29F", RomNumber::ROM_MX29F, {{"slow", true}}},
+                      RoundTrip{"AT49F", RomNumber::ROM_AT49F, {{"slow", true}}}));
 
 TEST(Drivers, AChipThatNeverSettlesEndsTheWriteWithAFailure) {
     const std::pair<const char*, RomNumber> chips[] = {
         {"MX29F", RomNumber::ROM_MX29F}, {"AT49F", RomNumber::ROM_AT49F}, {"W29C", RomNumber::ROM_WIN29C}};
     for (auto [chip, family] : chips) {
-        Bench b(chip, R"({"stuck_busy":true})");
+        Bench b(chip, {{"stuck_busy", true}});
         const auto data = pattern(1024, 1);
         EXPECT_EQ(chip_program(b.run(), *family_for(family), 0, 1024, data.data()), 1) << chip;
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "support/rom_image.h"
 #include "support/sim_harness.h"
@@ -10,26 +11,7 @@
 namespace vv::test {
 namespace {
 
-struct Card {
-    std::string chip = "W29C";
-    int rom_kb = 64;
-    std::string device = "0x4B34";
-};
-
-std::string machine(const std::vector<Card>& cards, const std::string& disk_a = "\"ready\"",
-                    const std::string& faults = "{}") {
-    std::string json = R"({"cards":[)";
-    for (size_t k = 0; k < cards.size(); ++k) {
-        if (k) json += ",";
-        const std::string chip =
-            cards[k].chip[0] == '{' ? cards[k].chip : "\"" + cards[k].chip + "\"";
-        json += R"({"device":")" + cards[k].device + R"(","chip":)" + chip +
-                R"(,"rom_kb":)" + std::to_string(cards[k].rom_kb) + R"(,"flash":"card)" +
-                std::to_string(k) + R"(.rom"})";
-    }
-    return json + R"(],"drives":{"A":{"disk":)" + disk_a +
-           R"(,"dir":"floppy-a"},"C":{"dir":"."}},"current_drive":"C","faults":)" + faults + "}";
-}
+using Cards = std::vector<MachineCard>;
 
 std::vector<uint8_t> programmed(const std::vector<uint8_t>& image) {
     std::vector<uint8_t> f(131072, 0xFF);
@@ -49,7 +31,7 @@ protected:
 
 TEST_F(Batch, SecondOfThreeCardsFailsAndTheThirdIsNotTouched) {
     // The second card decodes only 16 KB: the 32 KB image is too big for it.
-    write_machine(machine({{"W29C", 64}, {"W29C", 16}, {"W29C", 64}}));
+    write_machine(standard_machine({{"W29C", 64}, {"W29C", 16}, {"W29C", 64}}));
     const auto r = run({"/f", "a:\\kvx66.bin", "/v"});
     EXPECT_EQ(r.code, 4);
     EXPECT_EQ(r.out, "Updating card 1 of 3..Pass!\n\nUpdating card 2 of 3..Fail: Invalid file!\n");
@@ -59,7 +41,8 @@ TEST_F(Batch, SecondOfThreeCardsFailsAndTheThirdIsNotTouched) {
 }
 
 TEST_F(Batch, TwoCardsBothPassInPciOrder) {
-    write_machine(machine({{"W29C", 64}, {"W29C", 64}}));
+    const uint16_t io_base[] = {0xC000, 0xE020};
+    write_machine(standard_machine({{.io_base = io_base[0]}, {.io_base = io_base[1]}}));
     const auto r = run({"/v", "/f", "a:\\kvx66.bin"}, {.trace = true});
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, "Updating card 1 of 2..Pass!\n\nUpdating card 2 of 2..Pass!\n\n");
@@ -71,12 +54,17 @@ TEST_F(Batch, TwoCardsBothPassInPciOrder) {
     for (const auto& l : r.trace)
         if (l.compare(0, 6, "out32 ") == 0 && (ports.empty() || ports.back() != l.substr(6, 4)))
             ports.push_back(l.substr(6, 4));
+    const auto command_port = [&](int card) {
+        char text[8];
+        std::snprintf(text, sizeof text, "%04X", io_base[card] + 0x14);
+        return std::string(text);
+    };
     // Identification of the last card found, then card 0 and card 1.
-    EXPECT_EQ(ports, (std::vector<std::string>{"D114", "D014", "D114"}));
+    EXPECT_EQ(ports, (std::vector<std::string>{command_port(1), command_port(0), command_port(1)}));
 }
 
 TEST_F(Batch, QuietWithoutVerbose) {
-    write_machine(machine({{"AT49F", 64}}));
+    write_machine(standard_machine({{"AT49F", 64}}));
     const auto r = run({"/f", "a:\\kvx66.bin"});
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, "");
@@ -86,7 +74,7 @@ TEST_F(Batch, QuietWithoutVerbose) {
 }
 
 TEST_F(Batch, EveryCardIsProgrammedWithItsOwnChipFamily) {
-    write_machine(machine({{"MX29F", 64}, {"AT49F", 64}, {"W29C", 64}}));
+    write_machine(standard_machine({{"MX29F", 64}, {"AT49F", 64}, {"W29C", 64}}));
     const auto r = run({"/f", "a:\\kvx66.bin", "/v"});
     EXPECT_EQ(r.code, 0) << r.out;
     for (int k = 0; k < 3; ++k)
@@ -98,7 +86,7 @@ TEST_F(Batch, AnUnknownChipOnAnEarlierCardFailsBeforeAnythingIsErased) {
     write_file("card0.rom", old);
     // The last card (identified at start) is known; the first is of
     // another make.
-    write_machine(machine({{R"({"id":[1,2]})", 64}, {"W29C", 64}}));
+    write_machine(standard_machine({{foreign_chip(1, 2), 64}, {"W29C", 64}}));
     const auto r = run({"/f", "a:\\kvx66.bin", "/v"});
     EXPECT_EQ(r.code, 6);
     EXPECT_EQ(r.out, "Updating card 1 of 2..Fail: Lowlevel hardware error!\n");
@@ -107,7 +95,7 @@ TEST_F(Batch, AnUnknownChipOnAnEarlierCardFailsBeforeAnythingIsErased) {
 
 struct ExitCase {
     const char* name;
-    std::string disk_a;
+    Json disk_a;
     std::vector<std::string> args;
     int code;
     const char* line;
@@ -117,7 +105,7 @@ class BatchExits : public Batch, public ::testing::WithParamInterface<ExitCase> 
 
 TEST_P(BatchExits, ResultLineAndCode) {
     const ExitCase& c = GetParam();
-    write_machine(machine({{"W29C", 64}}, c.disk_a));
+    write_machine(standard_machine({{"W29C", 64}}, c.disk_a));
     write_file("BAD.BIN", make_rom(16384, 0x20, true, false));
     auto args = c.args;
     args.push_back("/v");
@@ -130,25 +118,25 @@ TEST_P(BatchExits, ResultLineAndCode) {
 INSTANTIATE_TEST_SUITE_P(
     Table, BatchExits,
     ::testing::Values(
-        ExitCase{"no_diskette", "\"none\"", {"/f", "a:\\kvx66.bin"}, 7, "Fail: Invalid disk!\n"},
-        ExitCase{"disk_error", R"({"error":16})", {"/f", "a:\\kvx66.bin"}, 5, "Fail: Disk error!\n"},
-        ExitCase{"missing_file", "\"ready\"", {"/f", "nothere.bin"}, 3, "Fail: Error opening file!\n"},
-        ExitCase{"empty_name", "\"ready\"", {"/f"}, 3, "Fail: Error opening file!\n"},
-        ExitCase{"invalid_file", "\"ready\"", {"/f", "bad.bin"}, 4, "Fail: Invalid file!\n"},
-        ExitCase{"overlong_name", "\"ready\"", {"/f", std::string(39, 'x') + "X"}, 3,
+        ExitCase{"no_diskette", "none", {"/f", "a:\\kvx66.bin"}, 7, "Fail: Invalid disk!\n"},
+        ExitCase{"disk_error", {{"error", 16}}, {"/f", "a:\\kvx66.bin"}, 5, "Fail: Disk error!\n"},
+        ExitCase{"missing_file", "ready", {"/f", "nothere.bin"}, 3, "Fail: Error opening file!\n"},
+        ExitCase{"empty_name", "ready", {"/f"}, 3, "Fail: Error opening file!\n"},
+        ExitCase{"invalid_file", "ready", {"/f", "bad.bin"}, 4, "Fail: Invalid file!\n"},
+        ExitCase{"overlong_name", "ready", {"/f", std::string(39, 'x') + "X"}, 3,
                  "Fail: Error opening file!\n"},
-        ExitCase{"write_protected_is_read", "\"write-protected\"", {"/f", "a:\\kvx66.bin"}, 0, "Pass!\n\n"}),
+        ExitCase{"write_protected_is_read", "write-protected", {"/f", "a:\\kvx66.bin"}, 0, "Pass!\n\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Batch, BothModelsRefusedWithTheirMessage) {
-    write_machine(machine({{"W29C", 64, "0x4B34"}, {"W29C", 64, "0x4B36"}}));
+    write_machine(standard_machine({{"W29C", 64, 0x4B34}, {"W29C", 64, 0x4B36}}));
     const auto r = run({"/f", "a:\\kvx66.bin"});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, "K4 & K6 : could not be compossible");
 }
 
 TEST_F(Batch, TheHeaderKilobyteIsProgrammedLast) {
-    write_machine(machine({{"W29C", 64}}));
+    write_machine(standard_machine({{"W29C", 64}}));
     const auto r = run({"/f", "a:\\kvx66.bin"}, {.trace = true});
     ASSERT_EQ(r.code, 0);
     // Page loads: the three command cycles, then 128 data cycles.
@@ -169,7 +157,7 @@ TEST_F(Batch, TheHeaderKilobyteIsProgrammedLast) {
 // with one line under "/v", with or without a key script.
 struct UnattendedCase {
     const char* name;
-    std::vector<Card> cards;
+    Cards cards;
     bool verbose;
     bool no_keys;
     const char* out;
@@ -181,7 +169,7 @@ TEST_P(BatchUnattended, EndsWithoutWaitingForAKey) {
     const UnattendedCase& c = GetParam();
     const auto old = make_rom(131072, 0, true, true, 9);
     write_file("card0.rom", old);
-    write_machine(machine(c.cards));
+    write_machine(standard_machine(c.cards));
     std::vector<std::string> args{"/f", "a:\\kvx66.bin"};
     if (c.verbose) args.push_back("/v");
     const auto r = run(args, {.no_keys = c.no_keys});
@@ -193,7 +181,7 @@ TEST_P(BatchUnattended, EndsWithoutWaitingForAKey) {
     }
 }
 
-const std::vector<Card> kUnknownChip{{R"({"id":[1,2]})", 64}};
+const Cards kUnknownChip{{foreign_chip(1, 2), 64}};
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BatchUnattended,
@@ -211,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
 // signature, and a new update of the same card then succeeds.
 TEST_F(Batch, InterruptedUpdatesLeaveNoSignatureAndCanBeRedone) {
     write_file("card0.rom", make_rom(131072, 0x40, true, true, 5));  // an older valid ROM
-    write_machine(machine({{"W29C", 64}}));
+    write_machine(standard_machine({{"W29C", 64}}));
     const auto full = run({"/f", "a:\\kvx66.bin"}, {.trace = true});
     ASSERT_EQ(full.code, 0);
     const auto values = out32_values(full.trace);
@@ -225,15 +213,16 @@ TEST_F(Batch, InterruptedUpdatesLeaveNoSignatureAndCanBeRedone) {
                            total - header};
     for (size_t cut : cuts) {
         write_file("card0.rom", make_rom(131072, 0x40, true, true, 5));
-        write_machine(machine({{"W29C", 64}}, "\"ready\"",
-                              R"({"power_cut":{"after_out32":)" + std::to_string(cut) + "}}"));
+        MachineFile cut_off = standard_machine({{"W29C", 64}});
+        cut_off.faults = power_cut_after(cut);
+        write_machine(cut_off);
         const auto r = run({"/f", "a:\\kvx66.bin"});
         EXPECT_EQ(r.code, 97) << cut;
         const auto flash = read_file("card0.rom");
         ASSERT_EQ(flash.size(), 131072u);
         EXPECT_FALSE(flash[0] == 0x55 && flash[1] == 0xAA) << "cut after " << cut << " of " << total;
 
-        write_machine(machine({{"W29C", 64}}));
+        write_machine(standard_machine({{"W29C", 64}}));
         EXPECT_EQ(run({"/f", "a:\\kvx66.bin"}).code, 0) << cut;
         EXPECT_EQ(read_file("card0.rom"), programmed(image)) << cut;
     }

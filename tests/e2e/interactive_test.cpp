@@ -11,11 +11,7 @@
 namespace vv::test {
 namespace {
 
-std::string one_card(const std::string& disk_a = "\"ready\"") {
-    return R"({"cards":[{"device":"0x4B34","chip":"W29C","rom_kb":64,"flash":"card0.rom"}],)"
-           R"("drives":{"A":{"disk":)" + disk_a +
-           R"(,"dir":"floppy-a"},"C":{"dir":"."}},"current_drive":"C"})";
-}
+MachineFile one_card(const Json& disk_a = "ready") { return standard_machine({{"W29C", 64}}, disk_a); }
 
 class Interactive : public SimFixture {
 protected:
@@ -63,7 +59,7 @@ TEST_F(Interactive, KeysRunOutWhileWaiting) {
 }
 
 TEST_F(Interactive, BackupToADisketteInsertedAtThePrompt) {
-    write_machine(one_card("\"none\""));
+    write_machine(one_card("none"));
     const auto r = run({}, {.keys = "1a:\\back.bin<Enter>"  // no diskette: the prompt
                                      "<disk A ready>y"       // inserted, then Y
                                      "<Enter>3",
@@ -77,7 +73,7 @@ TEST_F(Interactive, BackupToADisketteInsertedAtThePrompt) {
 }
 
 TEST_F(Interactive, WriteProtectedBackupPromptsUntilWritable) {
-    write_machine(one_card("\"write-protected\""));
+    write_machine(one_card("write-protected"));
     const auto r = run({}, {.keys = "1a:\\b.bin<Enter>y<disk A ready>Y<Enter>3", .screen_log = true});
     EXPECT_EQ(r.code, 0);
     size_t prompts = 0;
@@ -88,7 +84,7 @@ TEST_F(Interactive, WriteProtectedBackupPromptsUntilWritable) {
 }
 
 TEST_F(Interactive, NoAtThePromptGivesItsDialogAndCreatesNothing) {
-    write_machine(one_card("\"none\""));
+    write_machine(one_card("none"));
     const auto r = run({}, {.keys = "1a:\\b.bin<Enter>n", .screen_log = true});
     EXPECT_EQ(r.code, 99);
     EXPECT_EQ(cells(r, 13, 34, 46), " Backup Fail ");

@@ -88,8 +88,11 @@ TEST(ScreenDump, HeaderRowsAndAttributes) {
 
 class HarnessCli : public test::SimFixture {};
 
+// No card; C: the machine's folder and the current drive.
+const test::MachineFile kNoCard{.cards = {}, .drives = {{'C', {.dir = "."}}}, .current_drive = "C"};
+
 TEST_F(HarnessCli, BadOptionsAndMachinesAreRefusedWith98) {
-    write_machine(R"({"cards":[],"drives":{"C":{"dir":"."}},"current_drive":"C"})");
+    write_machine(kNoCard);
     const std::string bin = VV_SIM_BINARY;
     for (const std::string& args : {std::string("--bogus"), std::string("--machine"),
                                     std::string("--machine nothere.json"),
@@ -100,7 +103,7 @@ TEST_F(HarnessCli, BadOptionsAndMachinesAreRefusedWith98) {
 }
 
 TEST_F(HarnessCli, ScreenLogHasOneSnapshotPerKeyWait) {
-    write_machine(R"({"cards":[],"drives":{"C":{"dir":"."}},"current_drive":"C"})");
+    write_machine(kNoCard);
     const auto r = run({}, {.keys = "x<Enter><Esc>", .screen_log = true});
     EXPECT_EQ(r.code, 1);  // the no-card box, left with ESC
     EXPECT_NE(r.screen_log.find("@screen 1 bios_keybrd cursor="), std::string::npos);
@@ -206,11 +209,11 @@ INSTANTIATE_TEST_SUITE_P(
 // from root.
 struct WriteBackCase {
     const char* flash;
-    const char* faults;
+    test::Json faults;
     int code;
     const char* out;  // how standard output begins
     friend void PrintTo(const WriteBackCase& c, std::ostream* os) {
-        *os << c.flash << (std::string(c.faults) == "{}" ? "" : " power cut") << " exit " << c.code;
+        *os << c.flash << (c.faults.is_null() ? "" : " power cut") << " exit " << c.code;
     }
 };
 
@@ -219,9 +222,9 @@ class FlashWriteBack : public test::SimFixture, public ::testing::WithParamInter
 TEST_P(FlashWriteBack, ALostFlashFileEndsTheRunWith98) {
     const WriteBackCase& c = GetParam();
     write_file("floppy-a/KVX66.BIN", test::make_rom(32768, 0x40));
-    write_machine(std::string(R"({"cards":[{"device":"0x4B34","chip":"W29C","rom_kb":64,"flash":")") +
-                  c.flash + R"("}],"drives":{"A":{"disk":"ready","dir":"floppy-a"}},"faults":)" +
-                  c.faults + "}");
+    write_machine({.cards = {{.chip = "W29C", .rom_kb = 64, .flash = c.flash}},
+                   .drives = {{'A', {"ready", "floppy-a"}}},
+                   .faults = c.faults});
     const auto r = run({"/v", "/f", "a:\\kvx66.bin"});
     EXPECT_EQ(r.code, c.code);
     EXPECT_EQ(r.out.rfind(c.out, 0), 0u) << r.out;
@@ -233,12 +236,12 @@ TEST_P(FlashWriteBack, ALostFlashFileEndsTheRunWith98) {
     }
 }
 
-constexpr const char* kCut = R"({"power_cut":{"after_out32":100}})";
+const test::Json kCut = test::power_cut_after(100);
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, FlashWriteBack,
-    ::testing::Values(WriteBackCase{"card0.rom", "{}", 0, "Updating card 1 of 1..Pass!\n"},
-                      WriteBackCase{"/proc/vv-card.rom", "{}", 98, "Updating card 1 of 1..Pass!\n"},
+    ::testing::Values(WriteBackCase{"card0.rom", {}, 0, "Updating card 1 of 1..Pass!\n"},
+                      WriteBackCase{"/proc/vv-card.rom", {}, 98, "Updating card 1 of 1..Pass!\n"},
                       WriteBackCase{"card0.rom", kCut, 97, "Updating card 1 of 1.."},
                       WriteBackCase{"/proc/vv-card.rom", kCut, 98, "Updating card 1 of 1.."}));
 
@@ -248,8 +251,8 @@ INSTANTIATE_TEST_SUITE_P(
 #include <filesystem>
 #include <fstream>
 
-#include "sim/headless.h"
 #include "sim/sim_platform.h"
+#include "support/null_frontend.h"
 
 namespace vv::sim {
 namespace {
@@ -258,10 +261,11 @@ namespace {
 TEST_F(HarnessCli, AWriteProtectedDisketteIsReadOnlyForFiles) {
     std::filesystem::create_directories(dir / "fa");
     std::ofstream(dir / "fa" / "OLD.BIN") << "old";
-    write_machine(R"({"cards":[],"drives":{"A":{"disk":"write-protected","dir":"fa"},)"
-                  R"("C":{"dir":"."}},"current_drive":"C"})");
+    write_machine({.cards = {},
+                   .drives = {{'A', {"write-protected", "fa"}}, {'C', {.dir = "."}}},
+                   .current_drive = "C"});
     auto machine = Machine::load((dir / "machine.json").string());
-    Headless screen(*machine, {}, nullptr);
+    test::NullFrontend screen;
     SimPlatform pf(*machine, screen);
     EXPECT_EQ(pf.file_open("a:\\new.bin", FileMode::write), -1);
     EXPECT_FALSE(pf.file_delete("a:\\old.bin"));

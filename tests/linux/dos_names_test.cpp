@@ -4,6 +4,7 @@
 #include "linux/dos_names.h"
 #include "linux/linux_support.h"
 #include "linux/mounts.h"
+#include "support/temp_dir.h"
 
 namespace vv::lnx {
 namespace {
@@ -14,7 +15,7 @@ protected:
         test::write_file(dir_ / "fd0", "");
         test::write_file(dir_ / "fd1", "");
         // A: mounted at a path with a blank; B: not mounted.
-        test::write_file(dir_ / "mounts", "proc /proc proc rw 0 0\n" + dir_.path() +
+        test::write_file(dir_ / "mounts", "proc /proc proc rw 0 0\n" + dir_.path().string() +
                                               "/fd0 /media/flo\\040ppy vfat rw 0 0\n");
     }
     DosNames names() { return DosNames({dir_ / "fd0", dir_ / "fd1"}, dir_ / "mounts"); }
@@ -55,8 +56,9 @@ TEST_F(DosNamesTest, ResolvesDrivesAndSeparators) {
 }
 
 TEST_F(DosNamesTest, CurrentDriveFollowsTheWorkingDirectory) {
-    test::write_file(dir_ / "mounts", dir_.path() + "/fd0 /media/a vfat rw 0 0\n" + dir_.path() +
-                                          "/fd1 /media/b vfat rw 0 0\n");
+    const std::string here = dir_.path().string();
+    test::write_file(dir_ / "mounts",
+                     here + "/fd0 /media/a vfat rw 0 0\n" + here + "/fd1 /media/b vfat rw 0 0\n");
     const DosNames n = names();
     EXPECT_EQ(n.current_drive("/media/a"), 1);
     EXPECT_EQ(n.current_drive("/media/a/roms"), 1);
@@ -67,8 +69,9 @@ TEST_F(DosNamesTest, CurrentDriveFollowsTheWorkingDirectory) {
 }
 
 TEST_F(DosNamesTest, AHostPathOnAMountedDisketteIsProbedThere) {
-    test::write_file(dir_ / "mounts", dir_.path() + "/fd0 /media/a vfat rw 0 0\n" + dir_.path() +
-                                          "/fd1 /media/b vfat rw 0 0\n");
+    const std::string here = dir_.path().string();
+    test::write_file(dir_ / "mounts",
+                     here + "/fd0 /media/a vfat rw 0 0\n" + here + "/fd1 /media/b vfat rw 0 0\n");
     const DosNames n = names();
     struct Case {
         const char* name;
@@ -87,8 +90,8 @@ TEST(Mounts, DeviceFoundByPathOrByIdentityLatestWins) {
     test::TempDir dir;
     test::write_file(dir / "fd0", "");
     ASSERT_EQ(::symlink((dir / "fd0").c_str(), (dir / "floppy").c_str()), 0);
-    test::write_file(dir / "mounts", dir.path() + "/floppy /mnt/first vfat rw 0 0\n" +
-                                         "tmpfs /tmp tmpfs rw 0 0\n" + dir.path() +
+    test::write_file(dir / "mounts", dir.path().string() + "/floppy /mnt/first vfat rw 0 0\n" +
+                                         "tmpfs /tmp tmpfs rw 0 0\n" + dir.path().string() +
                                          "/fd0 /mnt/tab\\011and\\134slash msdos ro 0 0\n");
     const auto mounts = read_mounts(dir / "mounts");
     ASSERT_EQ(mounts.size(), 3u);

@@ -8,6 +8,8 @@
 
 #include "linux/floppy.h"
 #include "linux/linux_support.h"
+#include "support/pattern.h"
+#include "support/temp_dir.h"
 
 namespace vv::lnx {
 namespace {
@@ -17,7 +19,7 @@ constexpr size_t kDiskette = 1474560;
 class FloppyTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        image_ = test::pattern(kDiskette);
+        image_ = test::pattern<std::string>(kDiskette);
         test::write_file(dir_ / "fd0", image_);
     }
     Floppy floppy() { return Floppy({dir_ / "fd0", dir_ / "fd1"}); }

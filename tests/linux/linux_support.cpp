@@ -13,20 +13,9 @@
 #include <fstream>
 #include <sstream>
 
-namespace vv::lnx::test {
+#include "support/temp_dir.h"
 
-TempDir::TempDir() {
-    // mkdtemp replaces the six X.
-    std::string templ =
-        std::filesystem::temp_directory_path().string() + "/vvlinux." + std::string(6, 'X');
-    if (::mkdtemp(templ.data()) == nullptr) std::abort();
-    path_ = templ;
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-}
+namespace vv::test {
 
 void write_file(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -38,13 +27,6 @@ std::string read_file(const std::string& path) {
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
-}
-
-std::string pattern(size_t size, size_t start) {
-    std::string bytes(size, '\0');
-    for (size_t k = 0; k < size; ++k)
-        bytes[k] = static_cast<char>(((start + k) * 7 + (start + k) / 256) & 0xFF);
-    return bytes;
 }
 
 std::string dump_device(const std::string& slot, uint16_t vendor, uint16_t device, uint32_t bar4,
@@ -145,4 +127,4 @@ Exec exec_program(const std::vector<std::string>& argv, bool drop_hw_caps) {
     return result;
 }
 
-}  // namespace vv::lnx::test
+}  // namespace vv::test

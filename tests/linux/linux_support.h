@@ -1,5 +1,5 @@
-// Helpers for the Linux platform's tests: scratch folders, files, PCI
-// configuration dumps and child processes with capabilities taken away.
+// Helpers for the Linux platform's tests: files, PCI configuration dumps
+// and child processes with capabilities taken away.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -7,24 +7,10 @@
 #include <string>
 #include <vector>
 
-namespace vv::lnx::test {
-
-// A scratch folder, removed with its contents at the end of the test.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
+namespace vv::test {
 
 void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);
-// `size` bytes where byte k holds (k * 7 + k / 256) & 0xFF: no two nearby alike.
-std::string pattern(size_t size, size_t start = 0);
 
 // One device of an `lspci -x` dump: slot "BB:DD.F" or "DDDD:BB:DD.F", the
 // standard 64-byte header with the IDs, BAR4 and BAR5.
@@ -51,4 +37,4 @@ struct Exec {
 };
 Exec exec_program(const std::vector<std::string>& argv, bool drop_hw_caps);
 
-}  // namespace vv::lnx::test
+}  // namespace vv::test

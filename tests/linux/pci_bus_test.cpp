@@ -4,6 +4,7 @@
 #include "linux/error.h"
 #include "linux/linux_support.h"
 #include "linux/pci_bus.h"
+#include "support/temp_dir.h"
 
 namespace vv::lnx {
 namespace {

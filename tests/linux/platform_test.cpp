@@ -13,6 +13,10 @@
 #include "linux/linux_platform.h"
 #include "linux/linux_support.h"
 #include "linux/privilege.h"
+#include "support/fake_platform.h"
+#include "support/null_frontend.h"
+#include "support/pattern.h"
+#include "support/temp_dir.h"
 
 namespace vv::lnx {
 namespace {
@@ -23,29 +27,6 @@ int record_ioperm(unsigned long from, unsigned long num, int) {
     return 0;
 }
 int refuse_iopl(int) { return -1; }
-
-// Answers every key wait with ESC and keeps the screen it was shown.
-class EscFrontend final : public host::Frontend {
-public:
-    uint16_t read_key(const Screen& screen, KeyWait) override {
-        ++waits;
-        last = screen;
-        return 0x011B;
-    }
-    void present(const Screen&) override {}
-    void write_stdout(const char* bytes, size_t size) override { out.append(bytes, size); }
-    void flash_busy(bool) override {}
-
-    int waits = 0;
-    Screen last{};
-    std::string out;
-};
-
-std::string row(const Screen& s, int r) {
-    std::string text;
-    for (int c = 1; c <= kCols; ++c) text += static_cast<char>(s.at(r, c).ch);
-    return text;
-}
 
 bool privileged() { return has_capability(CAP_SYS_RAWIO) && has_capability(CAP_SYS_ADMIN); }
 
@@ -73,7 +54,7 @@ protected:
 
     test::TempDir dir_;
     LinuxConfig config_;
-    EscFrontend frontend_;
+    test::NullFrontend frontend_{0x011B};  // ESC at the one key wait there is
 };
 
 TEST_F(PlatformTest, NoCardEndsWithTheNoCardBoxAndExit1) {
@@ -83,10 +64,10 @@ TEST_F(PlatformTest, NoCardEndsWithTheNoCardBoxAndExit1) {
     auto run = std::make_unique<vv::Run>(platform);
     const char* argv[] = {"verovave"};
     EXPECT_EQ(VEROVAVE_main(*run, 1, argv), 1);
-    EXPECT_EQ(frontend_.waits, 1);
+    EXPECT_EQ(frontend_.waits.size(), 1u);
     bool box = false;
     for (int r = 1; r <= kRows; ++r)
-        box = box || row(frontend_.last, r).find("is not found !!") != std::string::npos;
+        box = box || test::row_text(frontend_.last, r).find("is not found !!") != std::string::npos;
     EXPECT_TRUE(box);
     EXPECT_TRUE(g_grants.empty());  // no card: no port was needed
 }
@@ -94,7 +75,7 @@ TEST_F(PlatformTest, NoCardEndsWithTheNoCardBoxAndExit1) {
 TEST_F(PlatformTest, FoundCardHasItsWindowAndTheDelayPortBeforeAnyWrite) {
     if (!privileged()) GTEST_SKIP() << "needs root";
     bus(test::dump_device("01:00.0", 0x1C7E, 0x4B34, 0xD001, 0xFEB00000));
-    const std::string flash = test::pattern(128 * 1024);
+    const std::string flash = test::pattern<std::string>(128 * 1024);
     test::write_file(card_dir() + "/resource5", flash);
     LinuxPlatform platform(frontend_, config_);
     platform.unreal_start();
@@ -117,7 +98,7 @@ TEST_F(PlatformTest, FoundCardHasItsWindowAndTheDelayPortBeforeAnyWrite) {
 TEST_F(PlatformTest, BoundDriverStopsTheFindBeforeTheCardIsTouched) {
     if (!privileged()) GTEST_SKIP() << "needs root";
     bus(test::dump_device("01:00.0", 0x1C7E, 0x4B34, 0xD001, 0xFEB00000));
-    test::write_file(card_dir() + "/resource5", test::pattern(128 * 1024));
+    test::write_file(card_dir() + "/resource5", test::pattern<std::string>(128 * 1024));
     ASSERT_EQ(::symlink("../../../bus/pci/drivers/q66drv", (card_dir() + "/driver").c_str()), 0);
     LinuxPlatform platform(frontend_, config_);
     uint16_t location = 0;
@@ -160,7 +141,7 @@ TEST_F(PlatformTest, WithoutPrivilegeTheFirstBusAccessStops) {
 TEST_F(PlatformTest, FilesOnTheMountedDiskette) {
     ASSERT_EQ(::mkdir((dir_ / "a").c_str(), 0755), 0);
     test::write_file(dir_ / "fd0", "");
-    test::write_file(dir_ / "mounts", dir_.path() + "/fd0 " + dir_.path() + "/a vfat rw 0 0\n");
+    test::write_file(dir_ / "mounts", dir_.path().string() + "/fd0 " + dir_.path().string() + "/a vfat rw 0 0\n");
     test::write_file(dir_ / "a/old.bin", "12345");
     LinuxPlatform platform(frontend_, config_);
 

@@ -9,6 +9,7 @@
 #include "linux/linux_support.h"
 #include "linux/ports.h"
 #include "linux/privilege.h"
+#include "support/temp_dir.h"
 
 namespace vv::lnx {
 namespace {

@@ -10,6 +10,7 @@
 
 #include "linux/linux_support.h"
 #include "linux/privilege.h"
+#include "support/temp_dir.h"
 
 namespace vv::lnx {
 namespace {
@@ -79,7 +80,7 @@ TEST(Program, NoCardBoxThenEscExits1) {
     if (shell("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
 
     test::TempDir dir;
-    const std::string tmux = "TERM=xterm-256color tmux -S " + dir.path() + "/socket ";
+    const std::string tmux = "TERM=xterm-256color tmux -S " + dir.path().string() + "/socket ";
     const std::string rc = dir / "rc";
     shell(tmux + "new-session -d -x 80 -y 25 '" + kVerovave + "; echo $? > " + rc + ".tmp; mv " +
           rc + ".tmp " + rc + "'");
@@ -99,8 +100,8 @@ TEST(Program, NoCardBoxThenEscExits1) {
 
 TEST(Install, ExecutablesAndManualPage) {
     test::TempDir prefix;
-    const std::string command = std::string(VV_CMAKE) + " --install " + VV_BUILD_DIR +
-                                " --prefix " + prefix.path() + " > " + prefix.path() + "/log 2>&1";
+    const std::string command = std::string(VV_CMAKE) + " --install " + VV_BUILD_DIR + " --prefix " +
+                                prefix.path().string() + " > " + (prefix / "log").string() + " 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << test::read_file(prefix / "log");
     for (const char* program : {"bin/verovave", "bin/verovave-sim"}) {
         struct stat st {};

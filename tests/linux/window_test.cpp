@@ -8,6 +8,8 @@
 #include "linux/error.h"
 #include "linux/linux_support.h"
 #include "linux/window.h"
+#include "support/pattern.h"
+#include "support/temp_dir.h"
 
 namespace vv::lnx {
 namespace {
@@ -17,7 +19,7 @@ constexpr size_t kSize = 128 * 1024;
 
 TEST(Window, ReadsTheMappedFileAndAllOnesElsewhere) {
     test::TempDir dir;
-    const std::string bytes = test::pattern(kSize);
+    const std::string bytes = test::pattern<std::string>(kSize);
     test::write_file(dir / "bar", bytes);
     Window w;
     ASSERT_EQ(w.map(dir / "bar", 0, kBase, kSize), 0);
@@ -42,7 +44,7 @@ TEST(Window, ReadsTheMappedFileAndAllOnesElsewhere) {
 
 TEST(Window, OffsetInsideAPageAndSeveralMappings) {
     test::TempDir dir;
-    const std::string mem = test::pattern(0x6000);
+    const std::string mem = test::pattern<std::string>(0x6000);
     test::write_file(dir / "mem", mem);
     Window w;
     // A physical range that starts inside a page, read through /dev/mem style.
@@ -88,7 +90,7 @@ protected:
 };
 
 TEST_F(CardWindowTest, MapsResource5) {
-    const std::string bytes = test::pattern(kSize);
+    const std::string bytes = test::pattern<std::string>(kSize);
     test::write_file(device_dir() + "/resource5", bytes);
     map_card_window(window_, card_, paths_);
     EXPECT_EQ(window_.rd8(kBase + 0x1234), static_cast<uint8_t>(bytes[0x1234]));
@@ -97,7 +99,7 @@ TEST_F(CardWindowTest, MapsResource5) {
 
 TEST_F(CardWindowTest, FallsBackToDevMemAtTheBarAddress) {
     // A sparse stand-in for physical memory, the window's bytes at its address.
-    const std::string bytes = test::pattern(kSize, 99);
+    const std::string bytes = test::pattern<std::string>(kSize, 99);
     const int fd = ::open(paths_.dev_mem.c_str(), O_WRONLY | O_CREAT, 0600);
     ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), kBase), static_cast<ssize_t>(bytes.size()));
     ::close(fd);

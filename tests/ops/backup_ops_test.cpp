@@ -17,7 +17,7 @@ namespace vv {
 namespace {
 
 using test::make_rom;
-using test::one_card;
+using test::standard_machine;
 using test::SimBench;
 
 // The entries of a folder with their bytes; folders as "NAME/".
@@ -46,7 +46,7 @@ TEST_P(BackupBesideOthers, LeavesTheirFilesAsTheyWere) {
     b.write_file(std::string("floppy-a/") + theirs, {'m', 'i', 'n', 'e'});
     b.write_file("floppy-a/KEEP.BIN", {'k', 'e', 'e', 'p'});
     auto expected = folder_files(b, "floppy-a");
-    vv::Run& run = b.start(one_card("W29C", 64), "a:\\rom.bin<Enter>");
+    vv::Run& run = b.start(standard_machine({{"W29C", 64}}), "a:\\rom.bin<Enter>");
 
     Result result = Result::RES_PASS;
     if (ending == Ending::failing_disable) {
@@ -107,7 +107,7 @@ TEST_P(BackupRefused, BeforeTheRomIsRead) {
         std::filesystem::permissions(path, std::filesystem::perms::owner_read);
     }
     const auto before = folder_files(b, c.folder);
-    vv::Run& run = b.start(one_card("W29C", 64), std::string(c.target) + "<Enter>");
+    vv::Run& run = b.start(standard_machine({{"W29C", 64}}), std::string(c.target) + "<Enter>");
     b.start_trace();
     EXPECT_EQ(backup_card(run), Result::RES_OPEN_FAIL);
     // No flash access at all; only the diskette probe for a target on A:.
@@ -151,7 +151,8 @@ TEST(BackupImages, AnUpdatedMultiImageRomIsSavedWholeAndUpdatesAgain) {
     auto file = two_image_rom();
     file.resize(81920, 0xFF);  // whole blocks for the update; 8 KB of 0xFF sum to 0
     b.write_file("IMG.BIN", file);
-    vv::Run& run = b.start(one_card("W29C", 128), "img.bin<Enter>back.bin<Enter>back.bin<Enter>");
+    vv::Run& run =
+        b.start(standard_machine({{"W29C", 128}}), "img.bin<Enter>back.bin<Enter>back.bin<Enter>");
     ASSERT_EQ(update_card(run), Result::RES_PASS);
     const auto flash = b.flash();
     ASSERT_EQ(backup_card(run), Result::RES_PASS);
@@ -189,7 +190,7 @@ TEST_P(BackupImages, EveryImageOfAGoodChainNothingPastIt) {
     auto flash = c.rom;
     flash.resize(131072, 0xFF);
     b.write_file("card0.rom", flash);
-    vv::Run& run = b.start(one_card(chip, 128), "back.bin<Enter>");
+    vv::Run& run = b.start(standard_machine({{chip, 128}}), "back.bin<Enter>");
     b.start_trace();
     ASSERT_EQ(backup_card(run), Result::RES_PASS);
     const auto saved = b.read_file("back.bin");

@@ -16,7 +16,7 @@ namespace vv {
 namespace {
 
 using test::make_rom;
-using test::one_card;
+using test::standard_machine;
 using test::SimBench;
 
 struct SweepCase {
@@ -42,9 +42,9 @@ protected:
         SimBench b;
         b.write_file("IMG.BIN", image);
         b.write_file("card0.rom", start);
-        const std::string faults =
-            cut == 0 ? "{}" : R"({"power_cut":{"after_out32":)" + std::to_string(cut) + "}}";
-        vv::Run& run = b.start(one_card(GetParam().chip, 64, "{}", "\"ready\"", faults), "img.bin<Enter>");
+        test::MachineFile machine = standard_machine({{GetParam().chip, 64}});
+        if (cut != 0) machine.faults = test::power_cut_after(cut);
+        vv::Run& run = b.start(machine, "img.bin<Enter>");
         try {
             const uint8_t r = static_cast<uint8_t>(update_card(run));
             if (result != nullptr) *result = r;
@@ -66,7 +66,7 @@ TEST_P(PowerCutSweep, NoSignatureOverAnUnfinishedRom) {
         SimBench b;
         b.write_file("IMG.BIN", image);
         b.write_file("card0.rom", older);
-        vv::Run& run = b.start(one_card(GetParam().chip, 64), "img.bin<Enter>");
+        vv::Run& run = b.start(standard_machine({{GetParam().chip, 64}}), "img.bin<Enter>");
         const std::vector<uint8_t>& array = b.machine().card(0).chip()->contents();
         uint64_t unsafe = 0;
         b.platform().after_out32 = [&] {
@@ -105,7 +105,7 @@ TEST_P(PowerCutSweep, NoSignatureOverAnUnfinishedRom) {
 TEST_P(PowerCutSweep, TheSignatureReachesTheChipLast) {
     SimBench b;
     b.write_file("IMG.BIN", image);
-    vv::Run& run = b.start(one_card(GetParam().chip, 64), "img.bin<Enter>");
+    vv::Run& run = b.start(standard_machine({{GetParam().chip, 64}}), "img.bin<Enter>");
     std::vector<uint32_t> cycles;
     b.platform().out32_log = &cycles;
     ASSERT_EQ(update_card(run), Result::RES_PASS);

@@ -15,7 +15,7 @@ namespace vv {
 namespace {
 
 using test::make_rom;
-using test::one_card;
+using test::standard_machine;
 using test::SimBench;
 
 // Marks "X " counted from box row 6, column 17 of the wait box, going on
@@ -62,7 +62,7 @@ TEST_P(InteractiveUpdate, FlashHoldsTheImageAndMarksCount) {
     SimBench b;
     const auto image = make_rom(static_cast<uint32_t>(c.blocks) * 16384 + 100, 0x40);
     b.write_file("IMG.BIN", image);
-    vv::Run& run = b.start(one_card(c.chip, c.rom_kb), "img.bin<Enter>");
+    vv::Run& run = b.start(standard_machine({{c.chip, c.rom_kb}}), "img.bin<Enter>");
     ASSERT_NE(run.ROM_NUMBER, RomNumber::ROM_UNKNOWN);
     EXPECT_EQ(update_card(run), Result::RES_PASS);
     EXPECT_EQ(b.flash(), expected_flash(image));
@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(Families, InteractiveUpdate,
 
 struct FaultCase {
     const char* chip;
-    const char* faults;
+    test::Json faults;
     int blocks;
     Result result;
 };
@@ -92,7 +92,8 @@ TEST_P(FaultyChips, ResultAndNoValidSignatureOnFailure) {
     const auto image = make_rom(static_cast<uint32_t>(c.blocks) * 16384, 0);
     b.write_file("IMG.BIN", image);
     b.write_file("card0.rom", make_rom(131072, 0, true, true, 7));  // an older ROM
-    vv::Run& run = b.start(one_card(c.chip, 128, c.faults), "img.bin<Enter>");
+    vv::Run& run =
+        b.start(standard_machine({{.chip = c.chip, .rom_kb = 128, .faults = c.faults}}), "img.bin<Enter>");
     const auto before = b.flash();
     EXPECT_EQ(update_card(run), c.result);
     if (c.result == Result::RES_PASS) {
@@ -109,22 +110,23 @@ TEST_P(FaultyChips, ResultAndNoValidSignatureOnFailure) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, FaultyChips,
-    ::testing::Values(FaultCase{"W29C", R"({"stuck_busy":true})", 8, Result::RES_HW_ERROR},
-                      FaultCase{"MX29F", R"({"stuck_busy":true})", 8, Result::RES_HW_ERROR},
-                      FaultCase{"AT49F", R"({"ignore_program":true})", 8, Result::RES_HW_ERROR},
-                      FaultCase{"W29C", R"({"ignore_program":true})", 8, Result::RES_HW_ERROR},
-                      FaultCase{"MX29F", R"({"ignore_erase":true})", 2, Result::RES_HW_ERROR},
-                      FaultCase{"AT49F", R"({"ignore_erase":true})", 2, Result::RES_HW_ERROR},
-                      FaultCase{"AT49F", R"({"boot_block_locked":true})", 8, Result::RES_HW_ERROR},
-                      FaultCase{"W29C", R"({"slow":true})", 8, Result::RES_PASS},
-                      FaultCase{"MX29F", R"({"slow":true})", 8, Result::RES_PASS},
-                      FaultCase{"AT49F", R"({"slow":true})", 8, Result::RES_PASS}));
+    ::testing::Values(FaultCase{"W29C", {{"stuck_busy", true}}, 8, Result::RES_HW_ERROR},
+                      FaultCase{"MX29F", {{"stuck_busy", true}}, 8, Result::RES_HW_ERROR},
+                      FaultCase{"AT49F", {{"ignore_program", true}}, 8, Result::RES_HW_ERROR},
+                      FaultCase{"W29C", {{"ignore_program", true}}, 8, Result::RES_HW_ERROR},
+                      FaultCase{"MX29F", {{"ignore_erase", true}}, 2, Result::RES_HW_ERROR},
+                      FaultCase{"AT49F", {{"ignore_erase", true}}, 2, Result::RES_HW_ERROR},
+                      FaultCase{"AT49F", {{"boot_block_locked", true}}, 8, Result::RES_HW_ERROR},
+                      FaultCase{"W29C", {{"slow", true}}, 8, Result::RES_PASS},
+                      FaultCase{"MX29F", {{"slow", true}}, 8, Result::RES_PASS},
+                      FaultCase{"AT49F", {{"slow", true}}, 8, Result::RES_PASS}));
 
 TEST(UpdateOps, ALockedBootBlockOutsideTheImageDoesNotMatter) {
     SimBench b;
     const auto image = make_rom(65536, 0x80);
     b.write_file("IMG.BIN", image);
-    vv::Run& run = b.start(one_card("AT49F", 128, R"({"boot_block_locked":true})"), "img.bin<Enter>");
+    const test::MachineCard locked{.chip = "AT49F", .rom_kb = 128, .faults = {{"boot_block_locked", true}}};
+    vv::Run& run = b.start(standard_machine({locked}), "img.bin<Enter>");
     EXPECT_EQ(update_card(run), Result::RES_PASS);
     const auto flash = b.flash();
     EXPECT_TRUE(std::equal(image.begin(), image.end(), flash.begin()));
@@ -134,7 +136,7 @@ TEST(UpdateOps, FailingDisableComesAfterACompleteProgramming) {
     SimBench b;
     const auto image = make_rom(32768, 0x40);
     b.write_file("IMG.BIN", image);
-    vv::Run& run = b.start(one_card("W29C", 64), "img.bin<Enter>");
+    vv::Run& run = b.start(standard_machine({{"W29C", 64}}), "img.bin<Enter>");
     // The disable clears the high word first; fail it once the header is in.
     b.platform().fail_config_write = [&](uint16_t reg, uint16_t value) {
         return reg == 0x32 && value == 0 && b.flash()[0] == 0x55;
@@ -147,7 +149,7 @@ TEST(UpdateOps, WriteProtectedDisketteIsReadAndProgrammed) {
     SimBench b;
     const auto image = make_rom(16384, 0x20);
     b.write_file("floppy-a/KVX66.BIN", image);
-    vv::Run& run = b.start(one_card("MX29F", 64, "{}", "\"write-protected\""), "a:\\kvx66.bin<Enter>");
+    vv::Run& run = b.start(standard_machine({{"MX29F", 64}}, "write-protected"), "a:\\kvx66.bin<Enter>");
     EXPECT_EQ(update_card(run), Result::RES_PASS);
     EXPECT_EQ(b.flash(), expected_flash(image));
 }
@@ -155,7 +157,7 @@ TEST(UpdateOps, WriteProtectedDisketteIsReadAndProgrammed) {
 TEST(UpdateOps, InvalidFileShowsNoWaitBoxAndLeavesTheFlash) {
     SimBench b;
     b.write_file("IMG.BIN", make_rom(16384, 0x20, true, false));
-    vv::Run& run = b.start(one_card("W29C", 64), "img.bin<Enter>");
+    vv::Run& run = b.start(standard_machine({{"W29C", 64}}), "img.bin<Enter>");
     const auto before = b.flash();
     EXPECT_EQ(update_card(run), Result::RES_INVALID_FILE);
     EXPECT_EQ(b.flash(), before);
@@ -177,7 +179,7 @@ TEST_P(Backups, SizeContentsAndMarks) {
     // The chip starts out holding a ROM with this length byte.
     auto rom = make_rom(131072, c.b2);
     b.write_file("card0.rom", rom);
-    vv::Run& run = b.start(one_card(chip, 128), "back.bin<Enter>");
+    vv::Run& run = b.start(standard_machine({{chip, 128}}), "back.bin<Enter>");
     ASSERT_EQ(backup_card(run), Result::RES_PASS);
     const auto saved = b.read_file("back.bin");
     ASSERT_EQ(saved.size(), static_cast<size_t>(c.blocks) * 16384);
@@ -208,7 +210,8 @@ TEST_P(LongOperations, MarksStayInsideTheBox) {
     SimBench b;
     b.write_file("card0.rom", make_rom(131072, 0xFF));
     b.write_file("IMG.BIN", make_rom(131072, 0));
-    vv::Run& run = b.start(one_card(c.chip, 128), c.backup ? "b.bin<Enter><Enter>" : "img.bin<Enter><Enter>");
+    vv::Run& run =
+        b.start(standard_machine({{c.chip, 128}}), c.backup ? "b.bin<Enter><Enter>" : "img.bin<Enter><Enter>");
     const Result result = c.backup ? backup_card(run) : update_card(run);
     ASSERT_EQ(result, Result::RES_PASS);
     EXPECT_EQ(marks(run, c.mark), c.marks);
@@ -232,7 +235,7 @@ TEST(ChipModes, AnMx29fAnswersWithItsArrayAfterEveryOperation) {
     const auto rom = make_rom(131072, 0x40);
     b.write_file("card0.rom", rom);
     b.write_file("IMG.BIN", make_rom(32768, 0x40, true, true, 3));
-    vv::Run& run = b.start(one_card("MX29F", 64), "b.bin<Enter>img.bin<Enter>");
+    vv::Run& run = b.start(standard_machine({{"MX29F", 64}}), "b.bin<Enter>img.bin<Enter>");
     auto array_shows = [&] {
         sim::FlashChip& chip = *b.machine().card(0).chip();
         const uint64_t now = b.machine().now_ns();
@@ -250,7 +253,7 @@ TEST(BackupOps, ABackupFedBackProgramsTheSameBytes) {
     auto rom = make_rom(49152, 0x60);  // 48 KB, valid signature and sum
     rom.resize(131072, 0xFF);
     b.write_file("card0.rom", rom);
-    vv::Run& run = b.start(one_card("AT49F", 64), "a:\\rom.bin<Enter>a:\\rom.bin<Enter>");
+    vv::Run& run = b.start(standard_machine({{"AT49F", 64}}), "a:\\rom.bin<Enter>a:\\rom.bin<Enter>");
     ASSERT_EQ(backup_card(run), Result::RES_PASS);
     EXPECT_EQ(b.read_file("floppy-a/rom.bin").size(), 49152u);
     EXPECT_EQ(update_card(run), Result::RES_PASS);
@@ -261,7 +264,7 @@ TEST(BackupOps, ARomWithoutSignatureIsSavedAllTheSame) {
     SimBench b;
     auto rom = make_rom(131072, 0x40, false);
     b.write_file("card0.rom", rom);
-    vv::Run& run = b.start(one_card("W29C", 64), "raw.bin<Enter>");
+    vv::Run& run = b.start(standard_machine({{"W29C", 64}}), "raw.bin<Enter>");
     ASSERT_EQ(backup_card(run), Result::RES_PASS);
     const auto saved = b.read_file("raw.bin");
     ASSERT_EQ(saved.size(), 32768u);
@@ -276,7 +279,7 @@ namespace {
 
 TEST(BackupOps, AMissingFolderFailsBeforeTheWaitBox) {
     SimBench b;
-    vv::Run& run = b.start(test::one_card("W29C", 64), "a:\\nodir\\b.bin<Enter>");
+    vv::Run& run = b.start(standard_machine({{"W29C", 64}}), "a:\\nodir\\b.bin<Enter>");
     EXPECT_EQ(backup_card(run), Result::RES_OPEN_FAIL);
     // The name box is still up: the wait box was never drawn.
     const Screen& s = run.con.screen();

@@ -2,7 +2,6 @@
 // the control port, command-port doublewords, reads through the window.
 #pragma once
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
@@ -10,8 +9,13 @@
 #include <vector>
 
 #include "sim/machine.h"
+#include "support/pattern.h"
+#include "support/temp_dir.h"
 
 namespace vv::sim::test {
+
+using vv::test::pattern;
+using vv::test::TempDir;
 
 constexpr uint16_t kIoBase = 0xD000;
 constexpr uint16_t kControl = kIoBase + 0x10;
@@ -51,12 +55,9 @@ inline MachineConfig machine_with(std::vector<CardConfig> cards) {
     return m;
 }
 
-// A pattern that tells the array apart from identification codes.
-inline std::vector<uint8_t> patterned() {
-    std::vector<uint8_t> a(kChipSize);
-    for (uint32_t i = 0; i < kChipSize; ++i) a[i] = static_cast<uint8_t>(0x30 + (i * 7) % 64);
-    return a;
-}
+// A whole chip of the shared pattern, seeded so that the bytes the tests
+// read at the start are neither identification codes nor erased.
+inline std::vector<uint8_t> patterned() { return pattern(kChipSize, 0x30); }
 
 struct Bus {
     explicit Bus(const Family& f, ChipFaults faults = {}, std::vector<uint8_t> contents = {})
@@ -98,20 +99,6 @@ struct Bus {
 
     const Family& family;
     Machine m;
-};
-
-// A fresh folder under the system's temporary directory, removed at the end.
-struct TempDir {
-    TempDir() {
-        char pattern[] = "/tmp/vv-sim-test-XXXXXX";
-        path = mkdtemp(pattern);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::string file(const std::string& name) const { return (path / name).string(); }
-    std::filesystem::path path;
 };
 
 }  // namespace vv::sim::test

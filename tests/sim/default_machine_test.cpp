@@ -43,7 +43,7 @@ protected:
         const char* old = std::getenv("XDG_STATE_HOME");
         had_ = old != nullptr;
         if (had_) old_ = old;
-        setenv("XDG_STATE_HOME", dir.path.c_str(), 1);
+        setenv("XDG_STATE_HOME", dir.path().c_str(), 1);
     }
     void TearDown() override {
         if (had_)
@@ -58,7 +58,7 @@ protected:
 
 TEST_F(DefaultMachine, IsCreatedOnFirstUse) {
     auto m = Machine::load_default();
-    const auto state = dir.path / "verovave-sim";
+    const auto state = dir / "verovave-sim";
     EXPECT_TRUE(std::filesystem::exists(state / "machine.json"));
 
     uint16_t loc = 0, lo = 0, hi = 0;
@@ -111,9 +111,9 @@ TEST_F(DefaultMachine, LivesUnderHomeWithoutXdgStateHome) {
     unsetenv("XDG_STATE_HOME");
     const char* home = std::getenv("HOME");
     const std::string old_home = home != nullptr ? home : "";
-    setenv("HOME", dir.path.c_str(), 1);
+    setenv("HOME", dir.path().c_str(), 1);
     Machine::load_default();
-    EXPECT_TRUE(std::filesystem::exists(dir.path / ".local/state/verovave-sim/machine.json"));
+    EXPECT_TRUE(std::filesystem::exists(dir / ".local/state/verovave-sim/machine.json"));
     setenv("HOME", old_home.c_str(), 1);
 }
 

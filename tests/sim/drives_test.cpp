@@ -1,6 +1,7 @@
 // Diskette drives through INT 13h, and DOS names on the drives' folders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <fstream>
@@ -80,7 +81,8 @@ TEST(Diskette, KeepsItsSectors_AndChecksTheGeometry) {
     uint8_t a[512], b[512];
     EXPECT_EQ(m.disk_read(1, 0, 1, 1, a).status, 0);
     EXPECT_EQ(a[0], 0xF6) << "a freshly formatted sector";
-    for (int i = 0; i < 512; ++i) a[i] = static_cast<uint8_t>(i * 3);
+    const std::vector<uint8_t> data = pattern(512);
+    std::copy(data.begin(), data.end(), a);
     EXPECT_EQ(m.disk_write(1, 79, 1, 18, a).status, 0);
     EXPECT_EQ(m.disk_read(1, 79, 1, 18, b).status, 0);
     EXPECT_EQ(std::memcmp(a, b, 512), 0);
@@ -106,17 +108,17 @@ class DriveFolders : public ::testing::Test {
 protected:
     void SetUp() override {
         namespace fs = std::filesystem;
-        fs::create_directories(dir.path / "a");
-        fs::create_directories(dir.path / "c" / "ROMS");
-        fs::create_directories(dir.path / "d");
-        std::ofstream(dir.path / "a" / "KVX66.BIN") << "x";
-        std::ofstream(dir.path / "c" / "ROMS" / "kvx66.bin") << "x";
-        std::ofstream(dir.path / "c" / "Backup.BIN") << "x";
+        fs::create_directories(dir / "a");
+        fs::create_directories(dir / "c" / "ROMS");
+        fs::create_directories(dir / "d");
+        std::ofstream(dir / "a" / "KVX66.BIN") << "x";
+        std::ofstream(dir / "c" / "ROMS" / "kvx66.bin") << "x";
+        std::ofstream(dir / "c" / "Backup.BIN") << "x";
         cfg = machine_with({});
         cfg.diskettes[0] = {DiskState::ready, 0};
-        cfg.dirs[0] = (dir.path / "a").string();
-        cfg.dirs[2] = (dir.path / "c").string();
-        cfg.dirs[3] = (dir.path / "d").string();
+        cfg.dirs[0] = (dir / "a").string();
+        cfg.dirs[2] = (dir / "c").string();
+        cfg.dirs[3] = (dir / "d").string();
     }
     TempDir dir;
     MachineConfig cfg;
@@ -133,7 +135,7 @@ TEST_P(DosNames, ResolveOnTheDrivesFolders) {
         EXPECT_FALSE(ok) << c.dos_name << " -> " << host;
     } else {
         ASSERT_TRUE(ok) << c.dos_name;
-        EXPECT_EQ(host, (dir.path / c.host).string()) << c.dos_name;
+        EXPECT_EQ(host, (dir / c.host).string()) << c.dos_name;
     }
 }
 
@@ -156,7 +158,7 @@ TEST_F(DriveFolders, CurrentDriveAndAnEmptyDrive) {
     EXPECT_EQ(m.current_drive(), 1);
     std::string host;
     ASSERT_TRUE(m.resolve("kvx66.bin", &host));
-    EXPECT_EQ(host, (dir.path / "a" / "KVX66.BIN").string());
+    EXPECT_EQ(host, (dir / "a" / "KVX66.BIN").string());
     m.apply(DiskEvent{'A', "none", 0});
     EXPECT_FALSE(m.resolve("a:\\kvx66.bin", &host)) << "no diskette: DOS can't read the drive";
     m.apply(DiskEvent{'A', "ready", 0});

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/machine_file.h"
 #include "tests/sim/bus.h"
 
 namespace vv::sim::test {
@@ -28,7 +29,7 @@ std::string read_text(const std::string& path) {
 class MachineFile : public ::testing::Test {
 protected:
     std::string write(const std::string& json) {
-        const std::string path = dir.file("m.json");
+        const std::string path = (dir / "m.json").string();
         std::ofstream(path) << json;
         return path;
     }
@@ -45,14 +46,14 @@ class BadMachineFile : public MachineFile, public ::testing::WithParamInterface<
 #define CARD(extra) R"({"cards": [{"device": "0x4B34", "chip": "W29C", "rom_kb": 64)" extra "}]}"
 
 TEST_P(BadMachineFile, IsRefusedNamingTheField) {
-    std::ofstream(dir.file("small.rom")) << "too small";
+    std::ofstream(dir / "small.rom") << "too small";
     const std::string path = write(GetParam().json);
     try {
         Machine::load(path);
         FAIL() << "loaded: " << GetParam().json;
     } catch (const MachineError& e) {
         const std::string expected =
-            path + ": " + replace_all(GetParam().message, "{dir}", dir.path.string());
+            path + ": " + replace_all(GetParam().message, "{dir}", dir.path().string());
         EXPECT_EQ(std::string(e.what()), expected);
         EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos);
     }
@@ -148,13 +149,13 @@ TEST_F(MachineFile, NotJsonAtAll) {
         EXPECT_EQ(std::string(e.what()).rfind(path + ": not valid JSON: parse error at line 1", 0), 0u)
             << e.what();
     }
-    EXPECT_THROW(Machine::load(dir.file("absent.json")), MachineError);
+    EXPECT_THROW(Machine::load((dir / "absent.json").string()), MachineError);
 }
 
 TEST_F(MachineFile, TheDocumentedExampleLoadsWithPathsFromItsFolder) {
-    std::filesystem::create_directory(dir.path / "floppy-a");
+    std::filesystem::create_directory(dir / "floppy-a");
     std::vector<uint8_t> contents = patterned();
-    std::ofstream(dir.file("card0.rom"), std::ios::binary)
+    std::ofstream(dir / "card0.rom", std::ios::binary)
         .write(reinterpret_cast<const char*>(contents.data()), static_cast<std::streamsize>(contents.size()));
     const std::string path = write(R"({
       "cards": [
@@ -174,16 +175,16 @@ TEST_F(MachineFile, TheDocumentedExampleLoadsWithPathsFromItsFolder) {
     EXPECT_EQ(m->rd8(kWindow + 0x777), contents[0x777]);
     std::string host;
     ASSERT_TRUE(m->resolve("a:\\new.bin", &host));
-    EXPECT_EQ(host, (dir.path / "floppy-a" / "new.bin").string());
+    EXPECT_EQ(host, (dir / "floppy-a" / "new.bin").string());
     ASSERT_TRUE(m->resolve("x.bin", &host));
-    EXPECT_EQ(host, (dir.path / "x.bin").string());
+    EXPECT_EQ(host, (dir / "x.bin").string());
     EXPECT_EQ(m->disk_read(1, 0, 1, 1, contents.data()).status, 0x80);
 }
 
 // The flash file is the chip: what the run leaves in it is there next time.
 TEST_F(MachineFile, FlashPersistsAcrossRuns) {
-    const std::string path = write(R"({"cards": [{"device": "0x4B36", "chip": "MX29F", "rom_kb": 128,
-                                     "flash": "f.rom"}]})");
+    const vv::test::MachineCard card{.chip = "MX29F", .rom_kb = 128, .device = 0x4B36, .flash = "f.rom"};
+    const std::string path = write(vv::test::MachineFile{.cards = {card}}.json());
     {
         auto m = Machine::load(path);
         m->out8(kControl, 1);
@@ -191,7 +192,7 @@ TEST_F(MachineFile, FlashPersistsAcrossRuns) {
         m->out32(kCommand, 0x01234542);  // offset 0x12345
         m->save_flash();
     }
-    EXPECT_EQ(std::filesystem::file_size(dir.file("f.rom")), kChipSize);
+    EXPECT_EQ(std::filesystem::file_size(dir / "f.rom"), kChipSize);
     auto m = Machine::load(path);
     EXPECT_EQ(m->rd8(kWindow + 0x12345), 0x42);
     EXPECT_EQ(m->rd8(kWindow + 0x12346), 0xFF);
@@ -199,7 +200,7 @@ TEST_F(MachineFile, FlashPersistsAcrossRuns) {
 
 TEST_F(MachineFile, TheProgramRefusesToStartOnABadFile) {
     const std::string path = write(R"({"cards": [{"device": "0x4B34", "chip": "W29C", "rom_kb": 48}]})");
-    const std::string err = dir.file("err.txt");
+    const std::string err = (dir / "err.txt").string();
     const std::string cmd = std::string(VV_SIM_BINARY) + " --machine " + path +
                             " --keys '' -- /? >/dev/null 2>" + err;
     const int status = std::system(cmd.c_str());

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/machine_file.h"
 #include "tests/sim/bus.h"
 
 namespace vv::sim::test {
@@ -31,7 +32,7 @@ TEST(Trace, OneLinePerAccess_DelaysCoalesced) {
     MachineConfig cfg = machine_with({card_with("W29C", {}, patterned())});
     cfg.diskettes[0] = {DiskState::ready, 0};
     Machine m(cfg);
-    const std::string path = dir.file("trace.txt");
+    const std::string path = (dir / "trace.txt").string();
     std::FILE* f = std::fopen(path.c_str(), "w");
     ASSERT_NE(f, nullptr);
     m.set_trace(f);
@@ -108,7 +109,7 @@ TEST_P(PowerCutFault, SavesTheFlashAsItStood) {
     const CutCase& c = GetParam();
     TempDir dir;
     CardConfig card = card_with(c.chip);
-    card.flash = dir.file("card.rom");
+    card.flash = (dir / "card.rom").string();
     MachineConfig cfg = machine_with({card});
     cfg.power_cut_after_out32 = c.after_out32;
     Machine m(cfg);
@@ -150,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PowerCutFault, AnOrderlyEndProgramsAPageStillLoading) {
     TempDir dir;
     CardConfig card = card_with("W29C");
-    card.flash = dir.file("card.rom");
+    card.flash = (dir / "card.rom").string();
     Machine m(machine_with({card}));
     m.out8(kControl, 1);
     for (uint32_t v : {0x5555AAu, 0x2AAA55u, 0x5555A0u, 0x1042u, 0x1142u}) m.out32(kCommand, v);
@@ -163,15 +164,15 @@ TEST(PowerCutFault, AnOrderlyEndProgramsAPageStillLoading) {
 
 TEST(PowerCutFault, TheProgramEndsWithExit97AndTheFlashSaved) {
     TempDir dir;
-    std::ofstream(dir.file("m.json")) << R"({
-        "cards": [{"device": "0x4B34", "chip": "W29C", "rom_kb": 64, "flash": "card.rom"}],
-        "faults": {"power_cut": {"after_out32": 1}}})";
-    const std::string cmd = std::string(VV_SIM_BINARY) + " --machine " + dir.file("m.json") +
+    vv::test::MachineFile{.cards = {{.chip = "W29C", .rom_kb = 64, .flash = "card.rom"}},
+                          .faults = vv::test::power_cut_after(1)}
+        .write(dir / "m.json");
+    const std::string cmd = std::string(VV_SIM_BINARY) + " --machine " + (dir / "m.json").string() +
                             " --keys '' -- /f a:\\\\x.bin >/dev/null 2>&1";
     const int status = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 97);
-    EXPECT_EQ(read_bytes(dir.file("card.rom")), std::vector<uint8_t>(kChipSize, 0xFF));
+    EXPECT_EQ(read_bytes((dir / "card.rom").string()), std::vector<uint8_t>(kChipSize, 0xFF));
 }
 
 }  // namespace

@@ -11,10 +11,9 @@
 
 #include "seam/platform.h"
 #include "seam/screen.h"
+#include "support/key_list.h"
 
 namespace vv::test {
-
-struct OutOfKeys {};
 
 struct FakeCard {
     uint16_t device = 0x4B34;
@@ -24,7 +23,7 @@ struct FakeCard {
     bool hidden = false;
 };
 
-class FakePlatform : public Platform {
+class FakePlatform : public Platform, public KeyList {
 public:
     // PCI
     std::vector<FakeCard> cards;
@@ -182,26 +181,13 @@ public:
     }
 
     // Keys and output
-    std::deque<uint16_t> keys;
-    std::vector<KeyWait> waits;
-    uint16_t read_key(const Screen&, KeyWait kind) override {
-        waits.push_back(kind);
-        if (keys.empty()) throw OutOfKeys{};
-        uint16_t k = keys.front();
-        keys.pop_front();
-        return k;
-    }
+    uint16_t read_key(const Screen&, KeyWait kind) override { return next_key(kind); }
     int presents = 0;
     void present(const Screen&) override { ++presents; }
     std::string out;
     void write_stdout(const char* b, size_t n) override { out.append(b, n); }
     std::vector<bool> busy;
     void flash_busy(bool b) override { busy.push_back(b); }
-
-    // Typing helpers
-    void type(const std::string& text) {
-        for (char c : text) keys.push_back(static_cast<uint16_t>(static_cast<uint8_t>(c)));
-    }
 };
 
 // The text of one screen row, columns from..to (1-based, inclusive).

@@ -32,8 +32,8 @@ std::vector<uint8_t> SimBench::read_file(const std::string& relative) const {
     return std::vector<uint8_t>(s.begin(), s.end());
 }
 
-Run& SimBench::start(const std::string& machine_json, const std::string& keys) {
-    std::ofstream(dir / "machine.json") << machine_json;
+Run& SimBench::start(const MachineFile& file, const std::string& keys) {
+    file.write(dir / "machine.json");
     machine_ = sim::Machine::load((dir / "machine.json").string());
     std::string error;
     auto script = sim::parse_key_script(keys, &error);
@@ -63,15 +63,6 @@ std::vector<std::string> SimBench::trace() {
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
-}
-
-std::string one_card(const std::string& chip, int rom_kb, const std::string& faults,
-                     const std::string& disk_a, const std::string& machine_faults) {
-    return R"({"cards":[{"device":"0x4B34","chip":")" + chip + R"(","rom_kb":)" +
-           std::to_string(rom_kb) + R"(,"flash":"card0.rom","faults":)" + faults +
-           R"(}],"drives":{"A":{"disk":)" + disk_a +
-           R"(,"dir":"floppy-a"},"C":{"dir":"."}},"current_drive":"C","faults":)" +
-           machine_faults + "}";
 }
 
 }  // namespace vv::test

@@ -14,6 +14,7 @@
 #include "sim/headless.h"
 #include "sim/machine.h"
 #include "sim/sim_platform.h"
+#include "support/machine_file.h"
 #include "support/temp_dir.h"
 
 namespace vv::test {
@@ -59,7 +60,7 @@ public:
     std::vector<uint8_t> read_file(const std::string& relative) const;
     // Loads the machine file and starts a run with the key script; discovers
     // the card and identifies its chip as start-up does.
-    Run& start(const std::string& machine_json, const std::string& keys = "");
+    Run& start(const MachineFile& file, const std::string& keys = "");
     sim::Machine& machine() { return *machine_; }
     HookedPlatform& platform() { return *platform_; }
     std::vector<uint8_t> flash(size_t card = 0);
@@ -74,10 +75,5 @@ private:
     std::unique_ptr<HookedPlatform> platform_;
     std::unique_ptr<Run> run_;
 };
-
-// A machine file with one card.
-std::string one_card(const std::string& chip, int rom_kb, const std::string& faults = "{}",
-                     const std::string& disk_a = "\"ready\"",
-                     const std::string& machine_faults = "{}");
 
 }  // namespace vv::test

@@ -55,6 +55,10 @@ bool SimFixture::exists(const std::string& relative) const {
     return std::filesystem::exists(dir / relative);
 }
 
+void SimFixture::write_machine(const MachineFile& machine, const std::string& name) {
+    machine.write(dir / name);
+}
+
 void SimFixture::write_machine(const std::string& json, const std::string& name) {
     std::ofstream(dir / name) << json;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/machine_file.h"
 #include "support/temp_dir.h"
 
 namespace vv::test {
@@ -45,6 +46,8 @@ protected:
     void write_file(const std::string& relative, const std::vector<uint8_t>& bytes);
     std::vector<uint8_t> read_file(const std::string& relative) const;
     bool exists(const std::string& relative) const;
+    void write_machine(const MachineFile& machine, const std::string& name = "machine.json");
+    // Text as it stands, for files that are themselves the case under test.
     void write_machine(const std::string& json, const std::string& name = "machine.json");
     SimResult run(const std::vector<std::string>& args, const SimOptions& options = {});
 };

@@ -9,8 +9,9 @@ namespace vv::test {
 
 class TempDir {
 public:
-    explicit TempDir(const char* prefix) {
-        std::string tmpl = std::string("/tmp/") + prefix + "-XXXXXX";
+    explicit TempDir(const char* prefix = "vv-test") {
+        std::string tmpl =
+            (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
         if (::mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp " + tmpl);
         path_ = tmpl;
     }
@@ -21,6 +22,7 @@ public:
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::filesystem::path& name) const { return path_ / name; }
 
 private:
     std::filesystem::path path_;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/machine_file.h"
 #include "support/rom_image.h"
 #include "support/temp_dir.h"
 #include "term/trace_tap.h"
@@ -68,10 +69,7 @@ TEST(BatchSignals, TheCardBeingUpdatedFinishesAndReports) {
     write_bytes(dir / "floppy-a" / "KVX66.BIN", image);
     write_bytes(dir / "card0.rom", older);
     write_bytes(dir / "card1.rom", older);
-    std::ofstream(dir / "machine.json")
-        << R"({"cards":[{"device":"0x4B34","chip":"W29C","rom_kb":64,"flash":"card0.rom"},)"
-           R"({"device":"0x4B34","chip":"W29C","rom_kb":64,"flash":"card1.rom"}],)"
-           R"("drives":{"A":{"disk":"ready","dir":"floppy-a"},"C":{"dir":"."}},"current_drive":"C"})";
+    standard_machine({{"W29C", 64}, {"W29C", 64}}).write(dir / "machine.json");
 
     TraceTap trace(dir / "trace.fifo", "00555510");  // the first card's chip erase
     const pid_t pid = spawn(dir, {"--machine", "machine.json", "--trace", "trace.fifo", "--", "/f",

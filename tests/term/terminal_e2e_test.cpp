@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/temp_dir.h"
 #include "support/text.h"
 #include "term/grid.h"
 #include "term/tmux_session.h"
@@ -48,9 +49,6 @@ class TerminalRun : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!TmuxSession::tmux_available()) GTEST_SKIP() << "tmux is not installed";
-        char tmpl[] = "/tmp/vv-term-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
         // The headless run creates the default machine and shows what the
         // main screen holds, cell by cell.
         std::string out;
@@ -60,11 +58,8 @@ protected:
         main_screen_ = parse_screen_dump(slurp(dir_ / "menu.log"));
     }
 
-    void TearDown() override {
-        session_.reset();
-        std::error_code ec;
-        if (!dir_.empty()) fs::remove_all(dir_, ec);
-    }
+    // The session ends before its folder goes.
+    void TearDown() override { session_.reset(); }
 
     std::vector<std::string> env() const {
         return {"XDG_STATE_HOME=" + (dir_ / "state").string(), "LANG=C.UTF-8"};
@@ -188,7 +183,8 @@ protected:
             << "the card does not hold the update";
     }
 
-    fs::path dir_;
+    TempDir temp_{"vv-term"};
+    const fs::path dir_ = temp_.path();
     CellScreen main_screen_;
     std::unique_ptr<TmuxSession> session_;
 };

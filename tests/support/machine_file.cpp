@@ -1,0 +1,60 @@
+#include "support/machine_file.h"
+
+#include <cstdio>
+#include <fstream>
+
+namespace vv::test {
+namespace {
+
+// Numbers as the file writes them: "0x" and a fixed count of hex digits.
+std::string hex(uint32_t value, int digits) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%0*X", digits, value);
+    return text;
+}
+
+Json card_json(const MachineCard& c) {
+    Json j = {{"device", hex(c.device, 4)}, {"chip", c.chip}, {"rom_kb", c.rom_kb}};
+    if (!c.flash.empty()) j["flash"] = c.flash;
+    if (c.io_base != 0) j["io_base"] = hex(c.io_base, 4);
+    if (c.window != 0) j["window"] = hex(c.window, 8);
+    if (!c.faults.is_null()) j["faults"] = c.faults;
+    return j;
+}
+
+Json drive_json(const MachineDrive& d) {
+    Json j = Json::object();
+    if (!d.disk.is_null()) j["disk"] = d.disk;
+    if (!d.dir.empty()) j["dir"] = d.dir;
+    return j;
+}
+
+}  // namespace
+
+std::string MachineFile::json() const {
+    Json j = {{"cards", Json::array()}};
+    for (const MachineCard& c : cards) j["cards"].push_back(card_json(c));
+    if (!drives.empty()) {
+        Json& d = j["drives"] = Json::object();
+        for (const auto& [letter, drive] : drives) d[std::string(1, letter)] = drive_json(drive);
+    }
+    if (!current_drive.empty()) j["current_drive"] = current_drive;
+    if (!faults.is_null()) j["faults"] = faults;
+    return j.dump();
+}
+
+void MachineFile::write(const std::filesystem::path& file) const { std::ofstream(file) << json(); }
+
+MachineFile standard_machine(std::vector<MachineCard> cards, Json disk_a) {
+    for (size_t k = 0; k < cards.size(); ++k)
+        if (cards[k].flash.empty()) cards[k].flash = "card" + std::to_string(k) + ".rom";
+    return MachineFile{std::move(cards),
+                       {{'A', {std::move(disk_a), "floppy-a"}}, {'C', {.dir = "."}}},
+                       "C"};
+}
+
+Json foreign_chip(uint8_t maker, uint8_t device) { return {{"id", {maker, device}}}; }
+
+Json power_cut_after(uint64_t out32s) { return {{"power_cut", {{"after_out32", out32s}}}}; }
+
+}  // namespace vv::test

@@ -1,0 +1,52 @@
+// verovave-sim machine files as the tests write them: cards in PCI order,
+// drives and machine faults, turned into the file's JSON. A field left
+// empty (or null) is left out of the file, as a person writing it would.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace vv::test {
+
+using Json = nlohmann::ordered_json;
+
+struct MachineCard {
+    Json chip = "W29C";  // a family, "none", or foreign_chip(...)
+    int rom_kb = 64;
+    uint16_t device = 0x4B34;
+    Json faults{};        // e.g. {{"slow", true}}
+    std::string flash{};  // a file name; empty: an erased chip, not saved
+    uint16_t io_base = 0;  // 0: the card's own default
+    uint32_t window = 0;   // 0: the card's own default
+};
+
+struct MachineDrive {
+    Json disk{};         // A: and B: only: "ready", "none", ... or {{"error", N}}
+    std::string dir{};   // the folder of the drive's files
+};
+
+struct MachineFile {
+    std::vector<MachineCard> cards;
+    std::map<char, MachineDrive> drives{};
+    std::string current_drive{};  // a letter
+    Json faults{};                // e.g. power_cut_after(N)
+
+    std::string json() const;
+    void write(const std::filesystem::path& file) const;
+};
+
+// The machine most tests run on: `cards`, each with its flash in
+// card<N>.rom unless it names another; A: a diskette (`disk_a`) with its
+// files in floppy-a; C: the machine's folder and the current drive.
+MachineFile standard_machine(std::vector<MachineCard> cards, Json disk_a = "ready");
+
+// A chip of another make, by its identification codes.
+Json foreign_chip(uint8_t maker, uint8_t device);
+// Machine faults: the power fails at the Nth doubleword output.
+Json power_cut_after(uint64_t out32s);
+
+}  // namespace vv::test
