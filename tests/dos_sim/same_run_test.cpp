@@ -4,8 +4,8 @@
 // output, bus trace, screens at every key wait, final screen and files.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "support/rom_image.h"
@@ -15,9 +15,9 @@ namespace vv::test {
 namespace {
 
 // Scenarios whose chip waits make millions of status reads (an erase of a
-// byte-programming chip, a stuck or slow chip): under Unicorn 2.0.1 every
-// memory write of the DOS program is slow, which the sanitizers make
-// slower still, so a sanitized build leaves them out.
+// byte-programming chip, a stuck or slow chip): tens of millions of trace
+// lines per run. A sanitized build leaves them to the test command's
+// build without sanitizers.
 enum class Weight : uint8_t { light, heavy };
 
 struct Scenario {
@@ -47,6 +47,7 @@ MachineFile machine_of(const Scenario& s) {
 struct Outcome {
     SimResult result;
     std::map<std::string, std::vector<uint8_t>> files;
+    std::filesystem::path trace;
 };
 
 class SameRun : public SimFixture, public ::testing::WithParamInterface<Scenario> {
@@ -64,13 +65,17 @@ protected:
                    make_rom(s.image_size, static_cast<uint8_t>(s.image_size / 512)));
         write_machine(machine_of(s));
         Outcome o;
-        o.result = run(s.args, {.keys = s.keys, .trace = true, .screen_log = true, .dos = dos});
+        o.trace = traces_.path() / (dos.empty() ? "built-in.trace" : "dos.trace");
+        o.result = run(s.args, {.keys = s.keys, .trace_to = o.trace, .screen_log = true, .dos = dos});
         for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
             if (e.is_regular_file())
                 o.files[std::filesystem::relative(e.path(), dir).string()] =
                     read_file(std::filesystem::relative(e.path(), dir).string());
         return o;
     }
+
+private:
+    TempDir traces_{"vv-traces"};  // beside the machine's folder, which play() empties
 };
 
 // The DOS program reads every key through INT 16h: its key waits carry no
@@ -82,14 +87,18 @@ std::string without_kinds(std::string log) {
     return log;
 }
 
-// The first line where two traces part, for a readable failure.
-std::string first_difference(const std::vector<std::string>& a, const std::vector<std::string>& b) {
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t k = 0; k < n; ++k)
-        if (a[k] != b[k]) return "line " + std::to_string(k + 1) + ": " + a[k] + " | " + b[k];
-    if (a.size() != b.size())
-        return "lengths " + std::to_string(a.size()) + " and " + std::to_string(b.size());
-    return "";
+// The first line where two trace files part, for a readable failure. Read
+// as they go: a chip that polls for seconds leaves millions of lines.
+std::string first_difference(const std::filesystem::path& a, const std::filesystem::path& b) {
+    std::ifstream in_a(a), in_b(b);
+    std::string line_a, line_b;
+    for (size_t k = 1;; ++k) {
+        const bool more_a = static_cast<bool>(std::getline(in_a, line_a));
+        const bool more_b = static_cast<bool>(std::getline(in_b, line_b));
+        if (!more_a && !more_b) return "";
+        if (more_a != more_b) return "line " + std::to_string(k) + ": one trace ends";
+        if (line_a != line_b) return "line " + std::to_string(k) + ": " + line_a + " | " + line_b;
+    }
 }
 
 TEST_P(SameRun, BuiltInAndDosProgramAgree) {
@@ -104,7 +113,7 @@ TEST_P(SameRun, BuiltInAndDosProgramAgree) {
     EXPECT_EQ(b.code, a.code) << b.err;
     EXPECT_EQ(b.out, a.out);
     EXPECT_EQ(b.err, a.err);
-    EXPECT_EQ(first_difference(a.trace, b.trace), "");
+    EXPECT_EQ(first_difference(built_in.trace, dos.trace), "");
     EXPECT_EQ(without_kinds(b.screen_log), without_kinds(a.screen_log));
     EXPECT_EQ(b.screen_header, a.screen_header);
     EXPECT_EQ(b.screen, a.screen);

@@ -72,11 +72,15 @@ SimResult SimFixture::run(const std::vector<std::string>& args, const SimOptions
     if (!o.no_keys) cmd += " --keys " + shell_quote(o.keys);
     cmd += " --screen screen.out";
     if (o.trace) cmd += " --trace trace.out";
+    if (!o.trace_to.empty()) cmd += " --trace " + shell_quote(o.trace_to.string());
     if (o.screen_log) cmd += " --screen-log screenlog.out";
     if (o.stats) cmd += " --stats";
     if (!o.dos.empty()) cmd += " --dos " + shell_quote(o.dos);
     cmd += " --";
-    for (const std::string& a : args) cmd += " " + shell_quote(a);
+    for (const std::string& a : args) {
+        cmd += ' ';
+        cmd += shell_quote(a);
+    }
     cmd += " >stdout.out 2>stderr.out </dev/null";
     const int status = std::system(cmd.c_str());
     SimResult r;

@@ -28,6 +28,9 @@ struct SimResult {
 struct SimOptions {
     std::string keys{};
     bool trace = false;
+    // Where to leave the trace instead of reading it: a run of millions of
+    // bus cycles is compared as files, line by line.
+    std::filesystem::path trace_to{};
     bool screen_log = false;
     bool stats = false;
     bool default_machine = false;  // the user's default machine under dir/state
