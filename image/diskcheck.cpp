@@ -48,4 +48,12 @@ Result DISK_READY(Platform& pf, Report& report, uint8_t DISK_NUM, bool accept_wr
     }
 }
 
+Result name_and_diskette(Platform& pf, Report& report, Job job, char* name,
+                         bool accept_write_protected, uint8_t* sector) {
+    const NameAnswer answer = report.ask_name(job, name);
+    if (answer == NameAnswer::cancelled) return Result::RES_USER_BREAK;
+    if (answer == NameAnswer::unusable) return Result::RES_OPEN_FAIL;
+    return DISK_READY(pf, report, GET_DISK_NUM(pf, name), accept_write_protected, sector);
+}
+
 }  // namespace vv

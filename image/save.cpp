@@ -142,12 +142,7 @@ Result SAVE(Flash fl, Report& report, RomNumber chip_number, char* Save_Name, La
     job.block = static_cast<uint8_t*>(pf.heap_alloc(kBlockSize));
     if (job.block == nullptr) return Result::RES_HW_ERROR;
 
-    const NameAnswer name = report.ask_name(Job::backup, Save_Name);
-    if (name == NameAnswer::cancelled) return Result::RES_USER_BREAK;
-    if (name == NameAnswer::unusable) return Result::RES_OPEN_FAIL;
-
-    const uint8_t DISK_NUM = GET_DISK_NUM(pf, Save_Name);
-    const Result ready = DISK_READY(pf, report, DISK_NUM, false, job.block);
+    const Result ready = name_and_diskette(pf, report, Job::backup, Save_Name, false, job.block);
     if (ready != Result::RES_PASS) return ready;
 
     const ChipFamily* chip = family_for(chip_number);

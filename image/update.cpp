@@ -94,12 +94,7 @@ Result UPDATE(Flash fl, Report& report, RomNumber chip_number, char* Update_Name
     if (job.block == nullptr || job.ROM_header == nullptr || job.verify == nullptr)
         return Result::RES_HW_ERROR;
 
-    const NameAnswer name = report.ask_name(Job::update, Update_Name);
-    if (name == NameAnswer::cancelled) return Result::RES_USER_BREAK;
-    if (name == NameAnswer::unusable) return Result::RES_OPEN_FAIL;
-
-    const uint8_t DISK_NUM = GET_DISK_NUM(pf, Update_Name);
-    const Result ready = DISK_READY(pf, report, DISK_NUM, true, job.block);
+    const Result ready = name_and_diskette(pf, report, Job::update, Update_Name, true, job.block);
     if (ready != Result::RES_PASS) return ready;
 
     job.fin = pf.file_open(Update_Name, FileMode::read);
