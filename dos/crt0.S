@@ -41,13 +41,16 @@ _start:
         movb    $0x4A, %ah              # resize our block (ES = PSP)
         movw    $__image_paras, %bx
         int     $0x21
+        movzwl  %sp, %esp               # a BIOS or DOS may return it dirty
 
         movw    $0x2523, %ax            # Ctrl-C / Ctrl-Break
         movw    $on_break, %dx
         int     $0x21
+        movzwl  %sp, %esp
         movw    $0x2524, %ax            # critical error
         movw    $on_critical_error, %dx
         int     $0x21
+        movzwl  %sp, %esp
 
         calll   dos_start
         movb    $0x4C, %ah

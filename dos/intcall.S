@@ -25,6 +25,9 @@
         movw    %ds:26(%ebp), %es
         movw    %ds:24(%ebp), %ds
         int     $\number
+        # Some BIOSes return with the high word of ESP set; the compiled
+        # code addresses its stack through ESP.
+        movzwl  %sp, %esp
         cld
         pushf
         pushw   %ds

@@ -38,7 +38,9 @@ uint16_t flash_enable_flash_memory_access(Flash fl) {
     uint16_t lo = 0, hi = 0;
     fl.pf.pci_read16(fs.busdevfun, cfg::window_lo, &lo);
     fl.pf.pci_read16(fs.busdevfun, cfg::window_hi, &hi);
-    fs.flash_memory = static_cast<uint32_t>(hi) << 16 | lo;
+    // The low four bits of a memory BAR are flags (prefetchable, type), not
+    // address: kept, every window address would be off by them.
+    fs.flash_memory = (static_cast<uint32_t>(hi) << 16 | lo) & ~uint32_t{0xF};
     return 0;
 }
 

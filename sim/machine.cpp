@@ -35,7 +35,8 @@ Machine::Machine(const MachineConfig& config)
     : diskettes_{DisketteDrive(config.diskettes[0]), DisketteDrive(config.diskettes[1])},
       dirs_(config.dirs),
       current_drive_(config.current_drive),
-      power_cut_after_(config.power_cut_after_out32) {
+      power_cut_after_(config.power_cut_after_out32),
+      bios_dirties_esp_(config.bios_dirties_esp) {
     for (const CardConfig& c : config.cards) cards_.push_back(std::make_unique<PciCard>(c));
     rebuild_decoding();
 }

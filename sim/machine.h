@@ -59,6 +59,7 @@ public:
                           const uint8_t* buffer);
 
     uint8_t current_drive() const;  // 1 = A:
+    bool bios_dirties_esp() const { return bios_dirties_esp_; }
     // The host path of a DOS-style name; false when its drive is unknown,
     // holds no readable diskette, or a folder on the way is missing.
     bool resolve(const char* dos_name, std::string* host_path) const;
@@ -135,6 +136,7 @@ private:
     uint64_t clock_ns_ = 0;
     Counts counts_;
     uint64_t power_cut_after_ = 0;
+    bool bios_dirties_esp_ = false;
     bool powered_off_ = false;
 
     std::FILE* trace_ = nullptr;

@@ -142,6 +142,12 @@ void Cpu::on_interrupt(uc_struct* uc, uint32_t number, void* self) {
                    "write registers");
         if (r.ds != before.ds) cpu->set_segment(UC_X86_REG_DS, r.ds);
         if (r.es != before.es) cpu->set_segment(UC_X86_REG_ES, r.es);
+        if (cpu->dirty_esp_) {
+            uint64_t esp = 0;
+            cpu->check(uc_reg_read(uc, UC_X86_REG_ESP, &esp), "read the stack pointer");
+            esp = (esp & 0xFFFF) | 0xDEAD0000u;
+            cpu->check(uc_reg_write(uc, UC_X86_REG_ESP, &esp), "dirty the stack pointer");
+        }
     });
 }
 

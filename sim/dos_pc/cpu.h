@@ -93,6 +93,9 @@ public:
 
     void map_device(uint32_t base, uint64_t size, MemoryDevice& device);
     void attach(Devices& devices);
+    // Every interrupt service returns with garbage in the high word of ESP,
+    // as some BIOSes leave it.
+    void dirty_esp_after_interrupts() { dirty_esp_ = true; }
 
     // RAM by linear address.
     void read(uint32_t address, void* bytes, size_t size);
@@ -123,6 +126,7 @@ private:
     };
 
     uc_struct* uc_ = nullptr;
+    bool dirty_esp_ = false;
     Devices* devices_ = nullptr;
     std::vector<std::unique_ptr<Mapping>> mappings_;
     std::exception_ptr stopped_by_;

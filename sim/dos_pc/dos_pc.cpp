@@ -33,6 +33,7 @@ DosPc::DosPc(Machine& machine, host::Frontend& frontend, const ComProgram& progr
     const uint16_t no_return = 0;  // a RET from the program reaches PSP:0, INT 20h
     cpu_.write(static_cast<uint32_t>(psp_) * 16 + kComStack, &no_return, 2);
     cpu_.attach(*this);
+    if (machine.bios_dirties_esp()) cpu_.dirty_esp_after_interrupts();
 }
 
 // The DOS program ignores Ctrl-C and Ctrl-Break for its whole run and cannot

@@ -32,6 +32,7 @@ struct CardConfig {
     std::vector<uint8_t> contents;  // at power-on: kChipSize bytes, or empty (erased)
     uint16_t io_base = 0xD000;
     uint32_t window = 0xFEB00000;
+    bool window_prefetchable = false;  // BAR5 reads with its prefetchable flag, bit 3
     bool hidden = false;
     std::vector<uint16_t> config_read_fails;
     std::vector<uint16_t> config_write_fails;
@@ -51,6 +52,9 @@ struct MachineConfig {
     std::array<std::string, 26> dirs;  // host folder of each drive; empty: no such drive
     uint8_t current_drive = 2;         // 0 = A:
     uint64_t power_cut_after_out32 = 0;  // 0: no power cut
+    // Under --dos: every BIOS and DOS interrupt returns with garbage in the
+    // high word of ESP, as some BIOSes leave it.
+    bool bios_dirties_esp = false;
 };
 
 // Default addresses, distinct per card.

@@ -215,7 +215,9 @@ void parse_card_faults(const Checker& c, const json& v, const std::string& field
 }
 
 CardConfig parse_card(const Checker& c, const json& v, const std::string& field, size_t index) {
-    c.only(v, field, {"device", "chip", "rom_kb", "flash", "io_base", "window", "faults"});
+    c.only(v, field,
+           {"device", "chip", "rom_kb", "flash", "io_base", "window", "window_prefetchable",
+            "faults"});
     CardConfig card;
     card.device = static_cast<uint16_t>(
         c.hex(c.required(v, field, "device"), Checker::join(field, "device"), 0xFFFE, 4));
@@ -251,6 +253,9 @@ CardConfig parse_card(const Checker& c, const json& v, const std::string& field,
         if (card.window % kWindowSize != 0) c.fail(f, "must be a multiple of 0x20000 (128 KB)");
         if (card.window < 0x100000) c.fail(f, "must lie above the first megabyte");
     }
+    if (v.contains("window_prefetchable"))
+        card.window_prefetchable =
+            c.flag(v["window_prefetchable"], Checker::join(field, "window_prefetchable"));
     if (v.contains("faults")) parse_card_faults(c, v["faults"], Checker::join(field, "faults"), &card);
     return card;
 }
@@ -409,7 +414,7 @@ MachineConfig parse_document(const std::string& text, const std::string& label, 
     const Checker c(label, base);
     const json doc = parse_json(c, text, label);
     if (!doc.is_object()) throw MachineError(label + ": must hold one JSON object { ... }");
-    c.only(doc, "", {"cards", "drives", "current_drive", "faults"});
+    c.only(doc, "", {"cards", "drives", "current_drive", "faults", "bios_dirties_esp"});
 
     MachineConfig m;
     if (doc.contains("cards")) {
@@ -439,6 +444,8 @@ MachineConfig parse_document(const std::string& text, const std::string& label, 
         m.current_drive = static_cast<uint8_t>(drive);
     }
     if (doc.contains("faults")) parse_machine_faults(c, doc["faults"], &m);
+    if (doc.contains("bios_dirties_esp"))
+        m.bios_dirties_esp = c.flag(doc["bios_dirties_esp"], "bios_dirties_esp");
     return m;
 }
 

@@ -21,6 +21,7 @@ constexpr uint32_t kClassCode = 0x01800001;    // other mass storage, revision 1
 constexpr uint32_t kHeader = 0x00002000;       // type 0, latency timer 0x20
 constexpr uint32_t kRomAddressBits = 0xFFFFF800;
 constexpr uint32_t kIoSpace = 0x1;
+constexpr uint32_t kPrefetchable = 0x8;  // memory BAR flag bit 3
 
 }  // namespace
 
@@ -55,7 +56,7 @@ uint32_t PciCard::dword(uint16_t reg) const {
         case kRegClass: return kClassCode;
         case kRegHeader: return kHeader;
         case kRegBar4: return bar4_;
-        case kRegBar5: return bar5_;
+        case kRegBar5: return bar5_ | (config_.window_prefetchable ? kPrefetchable : 0u);
         case kRegSubsystem: return static_cast<uint32_t>(config_.device) << 16 | kVendorId;
         case kRegRomBar: return rom_bar_;
         case kRegInterrupt: return 0x0100u | interrupt_line_;  // INTA#

@@ -82,14 +82,14 @@ TEST(FlashSetup, FailingConfigWriteEndsTheCallWithItsStatus) {
     EXPECT_TRUE(pf.out8s.empty());
 }
 
-TEST(FlashAccess, EnableStoresTheWholeRegisterAndNeverFails) {
+TEST(FlashAccess, EnableStoresTheWindowAddressWithoutFlagsAndNeverFails) {
     test::FakePlatform pf;
     pf.cards = {card_with(0xFFFF0000)};
     FlashState fs;
     const Flash run{pf, fs};
     ASSERT_EQ(flash_setup(run, 0x4B34, 0), 0);
     EXPECT_EQ(flash_enable_flash_memory_access(run), 0);
-    EXPECT_EQ(fs.flash_memory, 0xFEB00008u);
+    EXPECT_EQ(fs.flash_memory, 0xFEB00000u);  // 0x0008 is BAR5's prefetchable flag
     pf.cards[0].read_fails = {0x24, 0x26};
     EXPECT_EQ(flash_enable_flash_memory_access(run), 0);
 }

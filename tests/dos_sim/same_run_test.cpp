@@ -30,6 +30,7 @@ struct Scenario {
     Json faults{};
     uint32_t image_size = 32768;  // KVX66.BIN on A:
     Weight weight = Weight::light;
+    bool bios_dirties_esp = false;  // a BIOS that leaves the high word of ESP set
 };
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -41,6 +42,7 @@ constexpr bool kSanitized = false;
 MachineFile machine_of(const Scenario& s) {
     MachineFile m = standard_machine(s.cards, s.disk_a);
     m.faults = s.faults;
+    m.bios_dirties_esp = s.bios_dirties_esp;
     return m;
 }
 
@@ -132,6 +134,12 @@ const MachineCard kAT49F{"AT49F"};
 const std::vector<std::string> kBatch = {"/v", "/f", "a:\\kvx66.bin"};
 const std::string kBackup = "1a:\\old.bin<Enter><Enter>3";
 const std::string kUpdate = "2a:\\kvx66.bin<Enter><Enter>3";
+const std::string kBackupThenUpdate = "1a:\\old.bin<Enter><Enter>2a:\\kvx66.bin<Enter><Enter>3";
+
+MachineCard prefetchable(MachineCard c) {
+    c.window_prefetchable = true;
+    return c;
+}
 
 MachineCard with_faults(MachineCard c, const Json& faults) {
     c.faults = faults;
@@ -148,6 +156,15 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{"backup_mx29f", {kMX29F}, {}, kBackup, 0},
         Scenario{"backup_at49f", {kAT49F}, {}, kBackup, 0},
         Scenario{"update_w29c", {kW29C}, {}, kUpdate, 0},
+        // What real PCs do that the program must survive: a window BAR with
+        // its prefetchable flag, a BIOS that returns ESP's high word set.
+        Scenario{"prefetchable_window", {prefetchable(kW29C)}, {}, kBackupThenUpdate, 0},
+        Scenario{.name = "bios_dirties_esp",
+                 .cards = {kW29C},
+                 .args = {},
+                 .keys = kBackupThenUpdate,
+                 .code = 0,
+                 .bios_dirties_esp = true},
         Scenario{"update_mx29f", {kMX29F}, {}, kUpdate, 0, "ready", {}, 32768, Weight::heavy},
         Scenario{"update_at49f", {kAT49F}, {}, kUpdate, 0, "ready", {}, 32768, Weight::heavy},
         Scenario{"update_missing_file", {kW29C}, {}, "2c:\\nothere.bin<Enter><Enter>3", 0},

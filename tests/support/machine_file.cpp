@@ -18,6 +18,7 @@ Json card_json(const MachineCard& c) {
     if (!c.flash.empty()) j["flash"] = c.flash;
     if (c.io_base != 0) j["io_base"] = hex(c.io_base, 4);
     if (c.window != 0) j["window"] = hex(c.window, 8);
+    if (c.window_prefetchable) j["window_prefetchable"] = true;
     if (!c.faults.is_null()) j["faults"] = c.faults;
     return j;
 }
@@ -40,6 +41,7 @@ std::string MachineFile::json() const {
     }
     if (!current_drive.empty()) j["current_drive"] = current_drive;
     if (!faults.is_null()) j["faults"] = faults;
+    if (bios_dirties_esp) j["bios_dirties_esp"] = true;
     return j.dump();
 }
 

@@ -22,6 +22,7 @@ struct MachineCard {
     std::string flash{};  // a file name; empty: an erased chip, not saved
     uint16_t io_base = 0;  // 0: the card's own default
     uint32_t window = 0;   // 0: the card's own default
+    bool window_prefetchable = false;
 };
 
 struct MachineDrive {
@@ -34,6 +35,7 @@ struct MachineFile {
     std::map<char, MachineDrive> drives{};
     std::string current_drive{};  // a letter
     Json faults{};                // e.g. power_cut_after(N)
+    bool bios_dirties_esp = false;
 
     std::string json() const;
     void write(const std::filesystem::path& file) const;
