@@ -12,6 +12,8 @@ void BatchReport::verbose_line(const char* line) {
 
 void BatchReport::no_card() { verbose_line(text::batch_no_card); }
 
+void BatchReport::no_pci_bios() { verbose_line(text::batch_no_pci_bios); }
+
 void BatchReport::both_models() { con_.printf("%s", text::both_models); }
 
 int16_t BatchReport::choose_card(int16_t) { return kAllCards; }

@@ -13,6 +13,7 @@ public:
     explicit BatchReport(const Run& run, Console& con) : run_(run), con_(con) {}
 
     void no_card() override;
+    void no_pci_bios() override;
     void both_models() override;
     int16_t choose_card(int16_t count) override;
     void unknown_chip() override;

@@ -11,6 +11,7 @@ public:
     explicit InteractiveReport(Console& con) : con_(con) {}
 
     void no_card() override;
+    void no_pci_bios() override;
     void both_models() override;
     int16_t choose_card(int16_t count) override;
     void unknown_chip() override;

@@ -7,9 +7,12 @@ namespace {
 
 // Counts the cards of one model, up to the first index not found. Each
 // card found is set up in turn, so the last one stays selected.
-int16_t count_cards(Flash fl, uint16_t device) {
+int16_t count_cards(Flash fl, uint16_t device, bool* no_pci_bios) {
     int16_t num = 0;
-    while (num < kMaxCards && flash_setup(fl, device, static_cast<uint16_t>(num)) == 0) ++num;
+    uint16_t status = 0;
+    while (num < kMaxCards && (status = flash_setup(fl, device, static_cast<uint16_t>(num))) == 0)
+        ++num;
+    if (status == kNoPciBios) *no_pci_bios = true;
     return num;
 }
 
@@ -18,7 +21,13 @@ int16_t count_cards(Flash fl, uint16_t device) {
 uint8_t CARDEXIST(Flash fl, Report& report, Cards& cards) {
     int16_t NUM = 0;
     for (uint16_t device = kDeviceK4; device <= kDeviceK6; device += 2) {
-        const int16_t num = count_cards(fl, device);
+        bool no_pci_bios = false;
+        const int16_t num = count_cards(fl, device, &no_pci_bios);
+        // Not "no card": nothing could be looked for.
+        if (no_pci_bios) {
+            report.no_pci_bios();
+            return 1;
+        }
         if (NUM != 0 && num != 0) {
             report.both_models();
             return 1;

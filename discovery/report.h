@@ -26,6 +26,8 @@ constexpr int16_t kNoCard = -1;
 class Report {
 public:
     virtual void no_card() = 0;
+    // No card can be looked for: the PC has no PCI BIOS.
+    virtual void no_pci_bios() = 0;
     // Both card models in one machine: the run cannot go on.
     virtual void both_models() = 0;
     // The 0-based card to work on among `count` (at least 1), kNoCard or

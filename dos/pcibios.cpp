@@ -11,8 +11,6 @@ constexpr uint16_t kReadWord = 0xB109;
 constexpr uint16_t kWriteWord = 0xB10C;
 constexpr uint32_t kSignature = 0x20494350;  // "PCI " in EDX
 
-// No PCI BIOS: every service answers "function not supported".
-constexpr uint16_t kUnsupported = 0x8100;
 // Carry set but no code in AH: still a failure.
 constexpr uint16_t kFailedWithoutCode = 0xFF00;
 
@@ -39,7 +37,7 @@ bool DosPlatform::pci_bios_present() {
 
 uint16_t DosPlatform::pci_find(uint16_t device, uint16_t vendor, uint16_t index,
                                uint16_t* location) {
-    if (!pci_bios_present()) return kUnsupported;
+    if (!pci_bios_present()) return kNoPciBios;
     IntRegs r = regs();
     r.eax = kFindDevice;
     r.ecx = device;
@@ -54,7 +52,7 @@ uint16_t DosPlatform::pci_find(uint16_t device, uint16_t vendor, uint16_t index,
 uint16_t DosPlatform::pci_read16(uint16_t location, uint16_t reg, uint16_t* value) {
     if (!pci_bios_present()) {
         *value = 0xFFFF;  // what a read of nothing gives
-        return kUnsupported;
+        return kNoPciBios;
     }
     IntRegs r = regs();
     r.eax = kReadWord;
@@ -66,7 +64,7 @@ uint16_t DosPlatform::pci_read16(uint16_t location, uint16_t reg, uint16_t* valu
 }
 
 uint16_t DosPlatform::pci_write16(uint16_t location, uint16_t reg, uint16_t value) {
-    if (!pci_bios_present()) return kUnsupported;
+    if (!pci_bios_present()) return kNoPciBios;
     IntRegs r = regs();
     r.eax = kWriteWord;
     r.ebx = location;

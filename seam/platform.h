@@ -25,6 +25,10 @@ enum class FileMode : uint8_t { read, write, create_new };
 // file_open's failure for create_new when the name exists (DOS error 50h).
 constexpr int kFileExists = -2;
 
+// The PCI BIOS status of a PC without a PCI BIOS ("function not
+// supported"): every PCI call answers it.
+constexpr uint16_t kNoPciBios = 0x8100;
+
 // Port 0xEB: a write there does nothing but take about 1 us of bus time.
 constexpr uint16_t kDelayPort = 0xEB;
 

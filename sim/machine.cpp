@@ -36,7 +36,8 @@ Machine::Machine(const MachineConfig& config)
       dirs_(config.dirs),
       current_drive_(config.current_drive),
       power_cut_after_(config.power_cut_after_out32),
-      bios_dirties_esp_(config.bios_dirties_esp) {
+      bios_dirties_esp_(config.bios_dirties_esp),
+      pci_bios_(config.pci_bios) {
     for (const CardConfig& c : config.cards) cards_.push_back(std::make_unique<PciCard>(c));
     rebuild_decoding();
 }

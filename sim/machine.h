@@ -60,6 +60,7 @@ public:
 
     uint8_t current_drive() const;  // 1 = A:
     bool bios_dirties_esp() const { return bios_dirties_esp_; }
+    bool pci_bios() const { return pci_bios_; }
     // The host path of a DOS-style name; false when its drive is unknown,
     // holds no readable diskette, or a folder on the way is missing.
     bool resolve(const char* dos_name, std::string* host_path) const;
@@ -137,6 +138,7 @@ private:
     Counts counts_;
     uint64_t power_cut_after_ = 0;
     bool bios_dirties_esp_ = false;
+    bool pci_bios_ = true;
     bool powered_off_ = false;
 
     std::FILE* trace_ = nullptr;

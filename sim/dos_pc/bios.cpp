@@ -66,6 +66,10 @@ void Bios::int1a(Regs& r) {
 
 // A failed call leaves BX (find) and CX (read) as they were.
 void Bios::pci(Regs& r) {
+    if (!machine_.pci_bios()) {
+        set_status(r, kNoPciBios);  // "function not supported", whatever was asked
+        return;
+    }
     switch (r.al()) {
     case kPciPresent:
         r.edx = kPciSignature;

@@ -55,6 +55,7 @@ struct MachineConfig {
     // Under --dos: every BIOS and DOS interrupt returns with garbage in the
     // high word of ESP, as some BIOSes leave it.
     bool bios_dirties_esp = false;
+    bool pci_bios = true;  // false: the BIOS has no PCI services at all
 };
 
 // Default addresses, distinct per card.

@@ -414,7 +414,7 @@ MachineConfig parse_document(const std::string& text, const std::string& label, 
     const Checker c(label, base);
     const json doc = parse_json(c, text, label);
     if (!doc.is_object()) throw MachineError(label + ": must hold one JSON object { ... }");
-    c.only(doc, "", {"cards", "drives", "current_drive", "faults", "bios_dirties_esp"});
+    c.only(doc, "", {"cards", "drives", "current_drive", "faults", "bios_dirties_esp", "pci_bios"});
 
     MachineConfig m;
     if (doc.contains("cards")) {
@@ -446,6 +446,7 @@ MachineConfig parse_document(const std::string& text, const std::string& label, 
     if (doc.contains("faults")) parse_machine_faults(c, doc["faults"], &m);
     if (doc.contains("bios_dirties_esp"))
         m.bios_dirties_esp = c.flag(doc["bios_dirties_esp"], "bios_dirties_esp");
+    if (doc.contains("pci_bios")) m.pci_bios = c.flag(doc["pci_bios"], "pci_bios");
     return m;
 }
 

@@ -91,6 +91,25 @@ TEST_F(Discovery, NoCardBoxWaitsForEscThenResetsTheScreen) {
     EXPECT_EQ(s().at(12, 40).attr, 0x07);
 }
 
+// Without a PCI BIOS nothing can be looked for: the user is told that, not
+// that there is no card, and no second model is asked for.
+TEST_F(Discovery, NoPciBiosIsSaidAsSuch) {
+    add_cards(0x4B34, 1);
+    pf.no_pci_bios = true;
+    pf.keys = {};
+    EXPECT_THROW(find_cards(run), test::OutOfKeys);  // the box waits for ESC
+    EXPECT_EQ(pf.finds, 1);
+    EXPECT_EQ(row_text(s(), 13, 25, 54), "\xBA   This PC has no PCI BIOS: \xBA");
+    EXPECT_EQ(row_text(s(), 14, 25, 54), "\xBA  Quarn 66 cannot be found. \xBA");
+
+    vv::Run batch(pf);
+    batch.Param_Mode = 0xFF;
+    batch.Verbose_Mode = 0xFF;
+    pf.out.clear();
+    EXPECT_EQ(find_cards(batch), 1);
+    EXPECT_EQ(pf.out, "Fail: This PC has no PCI BIOS!\r\n");
+}
+
 TEST_F(Discovery, NoCardBoxAsDrawn) {
     pf.keys = {};
     EXPECT_THROW(find_cards(run), test::OutOfKeys);

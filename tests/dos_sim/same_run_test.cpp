@@ -31,6 +31,7 @@ struct Scenario {
     uint32_t image_size = 32768;  // KVX66.BIN on A:
     Weight weight = Weight::light;
     bool bios_dirties_esp = false;  // a BIOS that leaves the high word of ESP set
+    bool pci_bios = true;
 };
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -43,6 +44,7 @@ MachineFile machine_of(const Scenario& s) {
     MachineFile m = standard_machine(s.cards, s.disk_a);
     m.faults = s.faults;
     m.bios_dirties_esp = s.bios_dirties_esp;
+    m.pci_bios = s.pci_bios;
     return m;
 }
 
@@ -165,6 +167,18 @@ INSTANTIATE_TEST_SUITE_P(
                  .keys = kBackupThenUpdate,
                  .code = 0,
                  .bios_dirties_esp = true},
+        Scenario{.name = "no_pci_bios",
+                 .cards = {kW29C},
+                 .args = {},
+                 .keys = "<Esc>",
+                 .code = 1,
+                 .pci_bios = false},
+        Scenario{.name = "no_pci_bios_batch",
+                 .cards = {kW29C},
+                 .args = kBatch,
+                 .keys = "",
+                 .code = 1,
+                 .pci_bios = false},
         Scenario{"update_mx29f", {kMX29F}, {}, kUpdate, 0, "ready", {}, 32768, Weight::heavy},
         Scenario{"update_at49f", {kAT49F}, {}, kUpdate, 0, "ready", {}, 32768, Weight::heavy},
         Scenario{"update_missing_file", {kW29C}, {}, "2c:\\nothere.bin<Enter><Enter>3", 0},

@@ -161,6 +161,7 @@ struct UnattendedCase {
     bool verbose;
     bool no_keys;
     const char* out;
+    bool pci_bios = true;
 };
 
 class BatchUnattended : public Batch, public ::testing::WithParamInterface<UnattendedCase> {};
@@ -169,7 +170,9 @@ TEST_P(BatchUnattended, EndsWithoutWaitingForAKey) {
     const UnattendedCase& c = GetParam();
     const auto old = make_rom(131072, 0, true, true, 9);
     write_file("card0.rom", old);
-    write_machine(standard_machine(c.cards));
+    MachineFile machine = standard_machine(c.cards);
+    machine.pci_bios = c.pci_bios;
+    write_machine(machine);
     std::vector<std::string> args{"/f", "a:\\kvx66.bin"};
     if (c.verbose) args.push_back("/v");
     const auto r = run(args, {.no_keys = c.no_keys});
@@ -192,7 +195,10 @@ INSTANTIATE_TEST_SUITE_P(
                        "Fail: The Flash Memory type is unknown!\n"},
         UnattendedCase{"unknown_chip_quiet_no_terminal", kUnknownChip, false, true, ""},
         UnattendedCase{"no_card_verbose", {}, true, false, "Fail: Talvero Quarn 66 is not found!\n"},
-        UnattendedCase{"no_card_quiet_no_terminal", {}, false, true, ""}),
+        UnattendedCase{"no_card_quiet_no_terminal", {}, false, true, ""},
+        // Not "no card": without a PCI BIOS nothing could be looked for.
+        UnattendedCase{"no_pci_bios_verbose", {{"W29C", 64}}, true, false,
+                       "Fail: This PC has no PCI BIOS!\n", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A power cut anywhere before the header kilobyte leaves no valid

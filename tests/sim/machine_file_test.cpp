@@ -79,6 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{CARD(R"(, "window_prefetchable": 1)"),
                 "cards[0].window_prefetchable: must be true or false"},
         BadCase{R"({"cards": [], "bios_dirties_esp": "yes"})", "bios_dirties_esp: must be true or false"},
+        BadCase{R"({"cards": [], "pci_bios": 0})", "pci_bios: must be true or false"},
         BadCase{CARD(R"(, "faults": {"config_write_fails": "0x32"})"),
                 "cards[0].faults.config_write_fails: must be a list of register numbers such as [\"0x32\"]"},
         BadCase{R"({"current_drive": 3})", "current_drive: must be a drive letter, \"A\" to \"Z\""},

@@ -29,6 +29,7 @@ public:
     std::vector<FakeCard> cards;
     uint16_t pci_find(uint16_t device, uint16_t vendor, uint16_t index, uint16_t* loc) override {
         ++finds;
+        if (no_pci_bios) return kNoPciBios;
         uint16_t seen = 0;
         for (size_t k = 0; k < cards.size(); ++k) {
             if (vendor != 0x1C7E || cards[k].device != device) continue;
@@ -61,6 +62,7 @@ public:
     };
     std::vector<ConfigWrite> config_writes;
     int finds = 0;
+    bool no_pci_bios = false;  // the card search answers kNoPciBios
 
     // Ports and memory
     std::vector<std::pair<uint16_t, uint8_t>> out8s;

@@ -42,6 +42,7 @@ std::string MachineFile::json() const {
     if (!current_drive.empty()) j["current_drive"] = current_drive;
     if (!faults.is_null()) j["faults"] = faults;
     if (bios_dirties_esp) j["bios_dirties_esp"] = true;
+    if (!pci_bios) j["pci_bios"] = false;
     return j.dump();
 }
 

@@ -36,6 +36,7 @@ struct MachineFile {
     std::string current_drive{};  // a letter
     Json faults{};                // e.g. power_cut_after(N)
     bool bios_dirties_esp = false;
+    bool pci_bios = true;
 
     std::string json() const;
     void write(const std::filesystem::path& file) const;
