@@ -274,9 +274,10 @@ def scenario_batch_no_card(box):
     box.step("quiet", "VEROVAVE.COM /f NEW.BIN > QUIET.TXT")
     box.step("no_name", "VEROVAVE.COM /f > NONAME.TXT")
     codes = box.run()
-    # No card: exit code 1 without waiting for a key, one line only with /v.
+    # DOSBox has no PCI BIOS, so no card can be looked for: exit code 1
+    # without waiting for a key, one line saying why only with /v.
     expect(codes == {"verbose": 1, "quiet": 1, "no_name": 1}, "exit codes %s" % codes)
-    expect(box.file("BATCH.TXT") == b"Fail: Talvero Quarn 66 is not found!\r\n",
+    expect(box.file("BATCH.TXT") == b"Fail: This PC has no PCI BIOS!\r\n",
            "BATCH.TXT: %r" % box.file("BATCH.TXT"))
     for name in ("QUIET.TXT", "NONAME.TXT"):
         expect(box.file(name) == b"", "%s: %r" % (name, box.file(name)))
