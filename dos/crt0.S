@@ -79,7 +79,8 @@ msg_no_386:
         .ascii  "VEROVAVE needs an 80386 or later processor.\r\n$"
 msg_not_real:
         .ascii  "VEROVAVE needs the processor in real mode: start DOS without a memory\r\n"
-        .ascii  "manager such as EMM386 and run it again.\r\n$"
+        .ascii  "manager (EMM386, JEMM386 or JEMMEX, QEMM) and outside Windows, and run\r\n"
+        .ascii  "it again.\r\n$"
 msg_memory:
         .ascii  "Not enough memory to run VEROVAVE.\r\n$"
 
