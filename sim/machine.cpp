@@ -77,7 +77,10 @@ void Machine::rebuild_decoding() {
     }
 }
 
+// Without a PCI BIOS no call reaches the bus: nothing is counted or traced,
+// as a DOS program that checks for the BIOS first makes no call at all.
 uint16_t Machine::pci_find(uint16_t device, uint16_t vendor, uint16_t index, uint16_t* location) {
+    if (!pci_bios_) return kNoPciBios;
     ++counts_.find;
     clock_ns_ += kConfigAccessNs;
     uint16_t status = kPciDeviceNotFound;
@@ -105,6 +108,10 @@ uint16_t Machine::pci_find(uint16_t device, uint16_t vendor, uint16_t index, uin
 }
 
 uint16_t Machine::pci_read16(uint16_t location, uint16_t reg, uint16_t* value) {
+    if (!pci_bios_) {
+        *value = 0xFFFF;
+        return kNoPciBios;
+    }
     ++counts_.cfgr;
     clock_ns_ += kConfigAccessNs;
     uint16_t status = kPciSuccessful;
@@ -123,6 +130,7 @@ uint16_t Machine::pci_read16(uint16_t location, uint16_t reg, uint16_t* value) {
 }
 
 uint16_t Machine::pci_write16(uint16_t location, uint16_t reg, uint16_t value) {
+    if (!pci_bios_) return kNoPciBios;
     ++counts_.cfgw;
     clock_ns_ += kConfigAccessNs;
     uint16_t status = kPciSuccessful;

@@ -11,22 +11,14 @@ public:
     SimPlatform(Machine& machine, host::Frontend& frontend)
         : HostPlatform(frontend), machine_(machine) {}
 
-    // Without a PCI BIOS no call reaches the bus: the DOS program finds that
-    // out from the installation check and makes none either.
     uint16_t pci_find(uint16_t device, uint16_t vendor, uint16_t index,
                       uint16_t* location) override {
-        if (!machine_.pci_bios()) return kNoPciBios;
         return machine_.pci_find(device, vendor, index, location);
     }
     uint16_t pci_read16(uint16_t location, uint16_t reg, uint16_t* value) override {
-        if (!machine_.pci_bios()) {
-            *value = 0xFFFF;
-            return kNoPciBios;
-        }
         return machine_.pci_read16(location, reg, value);
     }
     uint16_t pci_write16(uint16_t location, uint16_t reg, uint16_t value) override {
-        if (!machine_.pci_bios()) return kNoPciBios;
         return machine_.pci_write16(location, reg, value);
     }
     void out8(uint16_t port, uint8_t value) override { machine_.out8(port, value); }

@@ -66,12 +66,12 @@ void Bios::int1a(Regs& r) {
 
 // A failed call leaves BX (find) and CX (read) as they were.
 void Bios::pci(Regs& r) {
-    if (!machine_.pci_bios()) {
-        set_status(r, kNoPciBios);  // "function not supported", whatever was asked
-        return;
-    }
     switch (r.al()) {
     case kPciPresent:
+        if (!machine_.pci_bios()) {
+            set_status(r, kNoPciBios);  // the machine answers the other calls so
+            return;
+        }
         r.edx = kPciSignature;
         r.set_ax(kPciMechanism1);
         r.set_bx(kPciVersion);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "seam/platform.h"
 #include "sim/machine/chip_descriptor.h"
 #include "sim/machine/flash_chip.h"
 
@@ -16,7 +17,6 @@ constexpr uint32_t kIoSize = 0x20;         // BAR4: 32 ports
 constexpr uint32_t kWindowSize = 0x20000;  // BAR5: the whole chip
 constexpr uint16_t kControlPort = 0x10;    // offsets from the I/O base
 constexpr uint16_t kCommandPort = 0x14;
-constexpr uint16_t kDelayPort = 0xEB;
 constexpr size_t kMaxCards = 24;  // PCI slots: bus 0, devices 8 to 31
 
 enum class ChipKind : uint8_t { family, none, foreign };
