@@ -12,10 +12,10 @@ namespace {
 class DosNamesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        test::write_file(dir_ / "fd0", "");
-        test::write_file(dir_ / "fd1", "");
+        test::write_text(dir_ / "fd0", "");
+        test::write_text(dir_ / "fd1", "");
         // A: mounted at a path with a blank; B: not mounted.
-        test::write_file(dir_ / "mounts", "proc /proc proc rw 0 0\n" + dir_.path().string() +
+        test::write_text(dir_ / "mounts", "proc /proc proc rw 0 0\n" + dir_.path().string() +
                                               "/fd0 /media/flo\\040ppy vfat rw 0 0\n");
     }
     DosNames names() { return DosNames({dir_ / "fd0", dir_ / "fd1"}, dir_ / "mounts"); }
@@ -57,7 +57,7 @@ TEST_F(DosNamesTest, ResolvesDrivesAndSeparators) {
 
 TEST_F(DosNamesTest, CurrentDriveFollowsTheWorkingDirectory) {
     const std::string here = dir_.path().string();
-    test::write_file(dir_ / "mounts",
+    test::write_text(dir_ / "mounts",
                      here + "/fd0 /media/a vfat rw 0 0\n" + here + "/fd1 /media/b vfat rw 0 0\n");
     const DosNames n = names();
     EXPECT_EQ(n.current_drive("/media/a"), 1);
@@ -70,7 +70,7 @@ TEST_F(DosNamesTest, CurrentDriveFollowsTheWorkingDirectory) {
 
 TEST_F(DosNamesTest, AHostPathOnAMountedDisketteIsProbedThere) {
     const std::string here = dir_.path().string();
-    test::write_file(dir_ / "mounts",
+    test::write_text(dir_ / "mounts",
                      here + "/fd0 /media/a vfat rw 0 0\n" + here + "/fd1 /media/b vfat rw 0 0\n");
     const DosNames n = names();
     struct Case {
@@ -88,9 +88,9 @@ TEST_F(DosNamesTest, AHostPathOnAMountedDisketteIsProbedThere) {
 
 TEST(Mounts, DeviceFoundByPathOrByIdentityLatestWins) {
     test::TempDir dir;
-    test::write_file(dir / "fd0", "");
+    test::write_text(dir / "fd0", "");
     ASSERT_EQ(::symlink((dir / "fd0").c_str(), (dir / "floppy").c_str()), 0);
-    test::write_file(dir / "mounts", dir.path().string() + "/floppy /mnt/first vfat rw 0 0\n" +
+    test::write_text(dir / "mounts", dir.path().string() + "/floppy /mnt/first vfat rw 0 0\n" +
                                          "tmpfs /tmp tmpfs rw 0 0\n" + dir.path().string() +
                                          "/fd0 /mnt/tab\\011and\\134slash msdos ro 0 0\n");
     const auto mounts = read_mounts(dir / "mounts");

@@ -20,7 +20,7 @@ class FloppyTest : public ::testing::Test {
 protected:
     void SetUp() override {
         image_ = test::pattern<std::string>(kDiskette);
-        test::write_file(dir_ / "fd0", image_);
+        test::write_text(dir_ / "fd0", image_);
     }
     Floppy floppy() { return Floppy({dir_ / "fd0", dir_ / "fd1"}); }
 
@@ -64,12 +64,12 @@ TEST_F(FloppyTest, ProbeReadsAndWritesBackTheSectorOnHead1) {
     st = f.write(0, 0, 1, 1, sector);
     EXPECT_EQ(st.status, 0);
     EXPECT_FALSE(st.carry);
-    EXPECT_EQ(test::read_file(dir_ / "fd0"), image_);
+    EXPECT_EQ(test::read_text(dir_ / "fd0"), image_);
 
     // The write lands where the read came from.
     std::fill(sector, sector + 512, 0xE5);
     ASSERT_EQ(f.write(0, 2, 0, 3, sector).status, 0);
-    const std::string after = test::read_file(dir_ / "fd0");
+    const std::string after = test::read_text(dir_ / "fd0");
     const size_t at = (2 * 2 * 18 + 2) * 512;
     EXPECT_EQ(after.substr(at, 512), std::string(512, '\xE5'));
     EXPECT_EQ(after.substr(0, at), image_.substr(0, at));
@@ -105,11 +105,11 @@ TEST_F(FloppyTest, ReadOnlyDisketteIsWriteProtected) {
     });
     if (child.text == "skip") GTEST_SKIP() << "cannot drop CAP_DAC_OVERRIDE here";
     EXPECT_EQ(child.text, "000 031");
-    EXPECT_EQ(test::read_file(dir_ / "fd0"), image_);
+    EXPECT_EQ(test::read_text(dir_ / "fd0"), image_);
 }
 
 TEST_F(FloppyTest, ShortMediumAndBadGeometryAreSectorNotFound) {
-    test::write_file(dir_ / "fd1", image_.substr(0, 18 * 512));  // one track only
+    test::write_text(dir_ / "fd1", image_.substr(0, 18 * 512));  // one track only
     Floppy f = floppy();
     uint8_t sector[512] = {};
     EXPECT_EQ(f.read(1, 0, 1, 1, sector).status, 0x04);

@@ -17,18 +17,6 @@
 
 namespace vv::test {
 
-void write_file(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 std::string dump_device(const std::string& slot, uint16_t vendor, uint16_t device, uint32_t bar4,
                         uint32_t bar5) {
     uint8_t config[64] = {};
@@ -122,8 +110,8 @@ Exec exec_program(const std::vector<std::string>& argv, bool drop_hw_caps) {
     ::waitpid(pid, &status, 0);
     Exec result;
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.out = read_file(out_path);
-    result.err = read_file(err_path);
+    result.out = read_text(out_path);
+    result.err = read_text(err_path);
     return result;
 }
 

@@ -7,10 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace vv::test {
+#include "support/files.h"
 
-void write_file(const std::string& path, const std::string& bytes);
-std::string read_file(const std::string& path);
+namespace vv::test {
 
 // One device of an `lspci -x` dump: slot "BB:DD.F" or "DDDD:BB:DD.F", the
 // standard 64-byte header with the IDs, BAR4 and BAR5.

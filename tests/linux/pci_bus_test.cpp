@@ -16,7 +16,7 @@ constexpr uint16_t kVendor = 0x1C7E;
 class PciBusTest : public ::testing::Test {
 protected:
     PciBus& bus_with(const std::string& dump) {
-        test::write_file(dir_ / "dump", dump);
+        test::write_text(dir_ / "dump", dump);
         bus_ = std::make_unique<PciBus>(dir_ / "dump");
         return *bus_;
     }

@@ -43,7 +43,7 @@ protected:
         config_.port_calls = PortCalls{&record_ioperm, &refuse_iopl};
     }
     void bus(const std::string& dump) {
-        test::write_file(dir_ / "dump", dump);
+        test::write_text(dir_ / "dump", dump);
         config_.pci_dump = dir_ / "dump";
     }
     std::string card_dir() {
@@ -76,7 +76,7 @@ TEST_F(PlatformTest, FoundCardHasItsWindowAndTheDelayPortBeforeAnyWrite) {
     if (!privileged()) GTEST_SKIP() << "needs root";
     bus(test::dump_device("01:00.0", 0x1C7E, 0x4B34, 0xD001, 0xFEB00000));
     const std::string flash = test::pattern<std::string>(128 * 1024);
-    test::write_file(card_dir() + "/resource5", flash);
+    test::write_text(card_dir() + "/resource5", flash);
     LinuxPlatform platform(frontend_, config_);
     platform.unreal_start();
 
@@ -98,7 +98,7 @@ TEST_F(PlatformTest, FoundCardHasItsWindowAndTheDelayPortBeforeAnyWrite) {
 TEST_F(PlatformTest, BoundDriverStopsTheFindBeforeTheCardIsTouched) {
     if (!privileged()) GTEST_SKIP() << "needs root";
     bus(test::dump_device("01:00.0", 0x1C7E, 0x4B34, 0xD001, 0xFEB00000));
-    test::write_file(card_dir() + "/resource5", test::pattern<std::string>(128 * 1024));
+    test::write_text(card_dir() + "/resource5", test::pattern<std::string>(128 * 1024));
     ASSERT_EQ(::symlink("../../../bus/pci/drivers/q66drv", (card_dir() + "/driver").c_str()), 0);
     LinuxPlatform platform(frontend_, config_);
     uint16_t location = 0;
@@ -140,9 +140,9 @@ TEST_F(PlatformTest, WithoutPrivilegeTheFirstBusAccessStops) {
 
 TEST_F(PlatformTest, FilesOnTheMountedDiskette) {
     ASSERT_EQ(::mkdir((dir_ / "a").c_str(), 0755), 0);
-    test::write_file(dir_ / "fd0", "");
-    test::write_file(dir_ / "mounts", dir_.path().string() + "/fd0 " + dir_.path().string() + "/a vfat rw 0 0\n");
-    test::write_file(dir_ / "a/old.bin", "12345");
+    test::write_text(dir_ / "fd0", "");
+    test::write_text(dir_ / "mounts", dir_.path().string() + "/fd0 " + dir_.path().string() + "/a vfat rw 0 0\n");
+    test::write_text(dir_ / "a/old.bin", "12345");
     LinuxPlatform platform(frontend_, config_);
 
     int h = platform.file_open("A:\\OLD.BIN", FileMode::read);
@@ -155,14 +155,14 @@ TEST_F(PlatformTest, FilesOnTheMountedDiskette) {
     EXPECT_TRUE(platform.file_close(h));
 
     EXPECT_TRUE(platform.file_rename("a:\\old.bin", "a:new.bin"));
-    EXPECT_EQ(test::read_file(dir_ / "a/new.bin"), "12345");
+    EXPECT_EQ(test::read_text(dir_ / "a/new.bin"), "12345");
     EXPECT_TRUE(platform.file_delete("a:\\new.bin"));
     EXPECT_FALSE(platform.file_delete("a:\\new.bin"));
     EXPECT_EQ(platform.file_open("b:\\x.bin", FileMode::write), -1);  // B: is not mounted
 
     const test::ChildResult child = test::run_in_child([&]() -> std::string {
         if (::chdir((dir_ / "a").c_str()) != 0) return "chdir";
-        test::write_file(dir_ / "a/here.bin", "x");
+        test::write_text(dir_ / "a/here.bin", "x");
         const int handle = platform.file_open("here.bin", FileMode::read);
         return std::to_string(platform.dos_getdrive()) + (handle >= 0 ? " open" : " closed");
     });
@@ -172,13 +172,13 @@ TEST_F(PlatformTest, FilesOnTheMountedDiskette) {
 
 TEST_F(PlatformTest, CreateNewTakesOnlyAFreeNameAndReadOnlyFilesStay) {
     ASSERT_EQ(::mkdir((dir_ / "sub").c_str(), 0755), 0);
-    test::write_file(dir_ / "theirs.tmp", "theirs");
-    test::write_file(dir_ / "locked.bin", "locked");
+    test::write_text(dir_ / "theirs.tmp", "theirs");
+    test::write_text(dir_ / "locked.bin", "locked");
     ASSERT_EQ(::chmod((dir_ / "locked.bin").c_str(), 0444), 0);
     LinuxPlatform platform(frontend_, config_);
 
     EXPECT_EQ(platform.file_open((dir_ / "theirs.tmp").c_str(), FileMode::create_new), kFileExists);
-    EXPECT_EQ(test::read_file(dir_ / "theirs.tmp"), "theirs");
+    EXPECT_EQ(test::read_text(dir_ / "theirs.tmp"), "theirs");
     EXPECT_EQ(platform.file_open((dir_ / "sub").c_str(), FileMode::create_new), kFileExists);
     // Any other failure is not taken for a name in use.
     EXPECT_EQ(platform.file_open((dir_ / "nodir/new.tmp").c_str(), FileMode::create_new), -1);
@@ -186,7 +186,7 @@ TEST_F(PlatformTest, CreateNewTakesOnlyAFreeNameAndReadOnlyFilesStay) {
     ASSERT_GE(h, 0);
     EXPECT_EQ(platform.file_write(h, "new", 3), 3u);
     EXPECT_TRUE(platform.file_close(h));
-    EXPECT_EQ(test::read_file(dir_ / "new.tmp"), "new");
+    EXPECT_EQ(test::read_text(dir_ / "new.tmp"), "new");
 
     struct Case {
         const char* name;
@@ -204,10 +204,10 @@ TEST_F(PlatformTest, CreateNewTakesOnlyAFreeNameAndReadOnlyFilesStay) {
 
     // As under DOS, a read-only file is not replaced, even by root.
     EXPECT_FALSE(platform.file_rename((dir_ / "new.tmp").c_str(), (dir_ / "locked.bin").c_str()));
-    EXPECT_EQ(test::read_file(dir_ / "locked.bin"), "locked");
-    EXPECT_EQ(test::read_file(dir_ / "new.tmp"), "new");
+    EXPECT_EQ(test::read_text(dir_ / "locked.bin"), "locked");
+    EXPECT_EQ(test::read_text(dir_ / "new.tmp"), "new");
     EXPECT_TRUE(platform.file_rename((dir_ / "new.tmp").c_str(), (dir_ / "theirs.tmp").c_str()));
-    EXPECT_EQ(test::read_file(dir_ / "theirs.tmp"), "new");
+    EXPECT_EQ(test::read_text(dir_ / "theirs.tmp"), "new");
 }
 
 }  // namespace

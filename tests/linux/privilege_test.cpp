@@ -32,7 +32,7 @@ TEST(Lockdown, ModeInBrackets) {
         {"", "none"},
     };
     for (const auto& [text, mode] : cases) {
-        test::write_file(dir / "lockdown", text);
+        test::write_text(dir / "lockdown", text);
         EXPECT_EQ(lockdown_mode(dir / "lockdown"), mode) << text;
     }
     EXPECT_EQ(lockdown_mode(dir / "absent"), "none");
@@ -55,10 +55,10 @@ TEST(Privilege, LockdownIsNamedWhenTheCapabilitiesAreThere) {
     if (!has_capability(CAP_SYS_RAWIO) || !has_capability(CAP_SYS_ADMIN))
         GTEST_SKIP() << "needs root";
     test::TempDir dir;
-    test::write_file(dir / "lockdown", "none integrity [confidentiality]\n");
+    test::write_text(dir / "lockdown", "none integrity [confidentiality]\n");
     const std::string m = message_of([&] { require_hardware_access(dir / "lockdown"); });
     EXPECT_NE(m.find("kernel lockdown (confidentiality)"), std::string::npos) << m;
-    test::write_file(dir / "lockdown", "[none] integrity confidentiality\n");
+    test::write_text(dir / "lockdown", "[none] integrity confidentiality\n");
     EXPECT_EQ(message_of([&] { require_hardware_access(dir / "lockdown"); }), "");
 }
 

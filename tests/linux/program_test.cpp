@@ -47,7 +47,7 @@ TEST(Program, WithoutPrivilegeOneLineAndExit1) {
 bool card_in_machine() {
     std::error_code ec;
     for (const auto& d : std::filesystem::directory_iterator("/sys/bus/pci/devices", ec))
-        if (test::read_file(d.path().string() + "/vendor").rfind("0x1c7e", 0) == 0) return true;
+        if (test::read_text(d.path().string() + "/vendor").rfind("0x1c7e", 0) == 0) return true;
     return false;
 }
 
@@ -95,20 +95,20 @@ TEST(Program, NoCardBoxThenEscExits1) {
     EXPECT_TRUE(box) << screen;
     EXPECT_NE(screen.find("Talvero Quarn 66"), std::string::npos) << screen;
     ASSERT_TRUE(ended);
-    EXPECT_EQ(test::read_file(rc), "1\n");
+    EXPECT_EQ(test::read_text(rc), "1\n");
 }
 
 TEST(Install, ExecutablesAndManualPage) {
     test::TempDir prefix;
     const std::string command = std::string(VV_CMAKE) + " --install " + VV_BUILD_DIR + " --prefix " +
                                 prefix.path().string() + " > " + (prefix / "log").string() + " 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << test::read_file(prefix / "log");
+    ASSERT_EQ(std::system(command.c_str()), 0) << test::read_text(prefix / "log");
     for (const char* program : {"bin/verovave", "bin/verovave-sim"}) {
         struct stat st {};
         ASSERT_EQ(::stat((prefix / program).c_str(), &st), 0) << program;
         EXPECT_NE(st.st_mode & S_IXUSR, 0u) << program;
     }
-    const std::string manual = test::read_file(prefix / "share/man/man1/verovave.1");
+    const std::string manual = test::read_text(prefix / "share/man/man1/verovave.1");
     EXPECT_NE(manual.find(".TH VEROVAVE 1"), std::string::npos);
     for (const char* section : {".SH SYNOPSIS", ".SH EXIT STATUS", ".SH FILES", ".SH REQUIREMENTS"})
         EXPECT_NE(manual.find(section), std::string::npos) << section;

@@ -20,7 +20,7 @@ constexpr size_t kSize = 128 * 1024;
 TEST(Window, ReadsTheMappedFileAndAllOnesElsewhere) {
     test::TempDir dir;
     const std::string bytes = test::pattern<std::string>(kSize);
-    test::write_file(dir / "bar", bytes);
+    test::write_text(dir / "bar", bytes);
     Window w;
     ASSERT_EQ(w.map(dir / "bar", 0, kBase, kSize), 0);
 
@@ -45,7 +45,7 @@ TEST(Window, ReadsTheMappedFileAndAllOnesElsewhere) {
 TEST(Window, OffsetInsideAPageAndSeveralMappings) {
     test::TempDir dir;
     const std::string mem = test::pattern<std::string>(0x6000);
-    test::write_file(dir / "mem", mem);
+    test::write_text(dir / "mem", mem);
     Window w;
     // A physical range that starts inside a page, read through /dev/mem style.
     ASSERT_EQ(w.map(dir / "mem", 0x3010, 0x3010, 0x100), 0);
@@ -59,7 +59,7 @@ TEST(Window, OffsetInsideAPageAndSeveralMappings) {
 
 TEST(Window, RefusesWhatCannotBeMapped) {
     test::TempDir dir;
-    test::write_file(dir / "short", std::string(100, 'x'));
+    test::write_text(dir / "short", std::string(100, 'x'));
     Window w;
     EXPECT_EQ(w.map(dir / "missing", 0, kBase, kSize), ENOENT);
     EXPECT_EQ(w.map(dir / "short", 0, kBase, kSize), EINVAL);  // would raise SIGBUS
@@ -91,7 +91,7 @@ protected:
 
 TEST_F(CardWindowTest, MapsResource5) {
     const std::string bytes = test::pattern<std::string>(kSize);
-    test::write_file(device_dir() + "/resource5", bytes);
+    test::write_text(device_dir() + "/resource5", bytes);
     map_card_window(window_, card_, paths_);
     EXPECT_EQ(window_.rd8(kBase + 0x1234), static_cast<uint8_t>(bytes[0x1234]));
     EXPECT_EQ(window_.rd8(kBase + kSize), 0xFF);
@@ -139,7 +139,7 @@ TEST_F(CardWindowTest, RefusalsNameTheCause) {
     EXPECT_NE(m.find("iomem=relaxed"), std::string::npos) << m;
 
     // Under lockdown, lockdown is the cause named.
-    test::write_file(paths_.lockdown, "none [integrity] confidentiality\n");
+    test::write_text(paths_.lockdown, "none [integrity] confidentiality\n");
     m = message();
     EXPECT_NE(m.find("lockdown (integrity)"), std::string::npos) << m;
 

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/files.h"
 #include "support/machine_file.h"
 #include "tests/sim/bus.h"
 
@@ -20,11 +21,6 @@ std::vector<std::string> lines_of(const std::string& path) {
     std::vector<std::string> lines;
     for (std::string l; std::getline(in, l);) lines.push_back(l);
     return lines;
-}
-
-std::vector<uint8_t> read_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 TEST(Trace, OneLinePerAccess_DelaysCoalesced) {
@@ -135,7 +131,7 @@ TEST_P(PowerCutFault, SavesTheFlashAsItStood) {
         EXPECT_EQ(sent, c.after_out32) << "the cut comes right after the Nth doubleword";
     }
     m.save_flash();
-    const std::vector<uint8_t> saved = read_bytes(card.flash);
+    const std::vector<uint8_t> saved = vv::test::read_bytes(card.flash);
     ASSERT_EQ(saved.size(), kChipSize);
     for (const auto& [off, byte] : c.expected) EXPECT_EQ(saved[off], byte) << std::hex << off;
 }
@@ -156,7 +152,7 @@ TEST(PowerCutFault, AnOrderlyEndProgramsAPageStillLoading) {
     m.out8(kControl, 1);
     for (uint32_t v : {0x5555AAu, 0x2AAA55u, 0x5555A0u, 0x1042u, 0x1142u}) m.out32(kCommand, v);
     m.save_flash();
-    const std::vector<uint8_t> saved = read_bytes(card.flash);
+    const std::vector<uint8_t> saved = vv::test::read_bytes(card.flash);
     ASSERT_EQ(saved.size(), kChipSize);
     EXPECT_EQ(saved[0x10], 0x42);
     EXPECT_EQ(saved[0x11], 0x42);
@@ -172,7 +168,7 @@ TEST(PowerCutFault, TheProgramEndsWithExit97AndTheFlashSaved) {
     const int status = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 97);
-    EXPECT_EQ(read_bytes((dir / "card.rom").string()), std::vector<uint8_t>(kChipSize, 0xFF));
+    EXPECT_EQ(vv::test::read_bytes((dir / "card.rom").string()), std::vector<uint8_t>(kChipSize, 0xFF));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "app/operations.h"
+#include "support/files.h"
 #include "sim/keyscript.h"
 
 namespace vv::test {
@@ -18,18 +19,11 @@ SimBench::~SimBench() {
 }
 
 void SimBench::write_file(const std::string& relative, const std::vector<uint8_t>& bytes) {
-    const auto p = dir / relative;
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream out(p, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    write_bytes(dir / relative, bytes);
 }
 
 std::vector<uint8_t> SimBench::read_file(const std::string& relative) const {
-    std::ifstream in(dir / relative, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    const std::string s = ss.str();
-    return std::vector<uint8_t>(s.begin(), s.end());
+    return read_bytes(dir / relative);
 }
 
 Run& SimBench::start(const MachineFile& file, const std::string& keys) {

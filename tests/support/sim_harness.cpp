@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include "host/cp437.h"
+#include "support/files.h"
 #include "support/text.h"
 
 #ifndef VV_SIM_BINARY
@@ -14,13 +15,6 @@
 
 namespace vv::test {
 namespace {
-
-std::string slurp(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
@@ -40,15 +34,11 @@ void SimFixture::SetUp() {
 void SimFixture::TearDown() { temp_.reset(); }
 
 void SimFixture::write_file(const std::string& relative, const std::vector<uint8_t>& bytes) {
-    const auto p = dir / relative;
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream out(p, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    write_bytes(dir / relative, bytes);
 }
 
 std::vector<uint8_t> SimFixture::read_file(const std::string& relative) const {
-    const std::string s = slurp(dir / relative);
-    return std::vector<uint8_t>(s.begin(), s.end());
+    return read_bytes(dir / relative);
 }
 
 bool SimFixture::exists(const std::string& relative) const {
@@ -85,16 +75,16 @@ SimResult SimFixture::run(const std::vector<std::string>& args, const SimOptions
     const int status = std::system(cmd.c_str());
     SimResult r;
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = slurp(dir / "stdout.out");
-    r.err = slurp(dir / "stderr.out");
-    const auto screen = lines_of(slurp(dir / "screen.out"));
+    r.out = read_text(dir / "stdout.out");
+    r.err = read_text(dir / "stderr.out");
+    const auto screen = lines_of(read_text(dir / "screen.out"));
     if (screen.size() >= 52) {
         r.screen_header = screen[0];
         r.screen.assign(screen.begin() + 1, screen.begin() + 26);
         r.attrs.assign(screen.begin() + 27, screen.begin() + 52);
     }
-    if (o.trace) r.trace = lines_of(slurp(dir / "trace.out"));
-    if (o.screen_log) r.screen_log = slurp(dir / "screenlog.out");
+    if (o.trace) r.trace = lines_of(read_text(dir / "trace.out"));
+    if (o.screen_log) r.screen_log = read_text(dir / "screenlog.out");
     for (const char* f : {"stdout.out", "stderr.out", "screen.out", "trace.out", "screenlog.out"})
         std::filesystem::remove(dir / f);
     return r;

@@ -15,6 +15,7 @@
 
 #include "support/machine_file.h"
 #include "support/rom_image.h"
+#include "support/files.h"
 #include "support/temp_dir.h"
 #include "term/trace_tap.h"
 
@@ -26,19 +27,6 @@ namespace vv::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<uint8_t> read_bytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    const std::string s = ss.str();
-    return {s.begin(), s.end()};
-}
-
-void write_bytes(const fs::path& p, const std::vector<uint8_t>& bytes) {
-    std::ofstream(p, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 // Runs verovave-sim in `dir` with standard output to out.txt and no terminal.
 pid_t spawn(const fs::path& dir, const std::vector<std::string>& args) {
