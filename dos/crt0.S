@@ -68,11 +68,34 @@ _start:
 on_break:
         iret
 
-# A failing disk or file call fails (AL = 3) instead of asking
-# "Abort, Retry, Fail?" over our screen; the caller sees the error code.
+# A failing disk or file call fails instead of asking "Abort, Retry, Fail?"
+# over our screen: Fail (AL = 3) when DOS allows it (AH bit 3), else Ignore
+# (bit 5) with the call marked failed for dos/intcall.S to report. Never
+# Abort, which would end the program without its clean-up (the card's ROM
+# base left set, a chip half programmed). A DOS that allows neither is given
+# Retry a few times, then Fail, which it turns into its own Abort.
+        .globl critical_ignored, critical_retries
 on_critical_error:
+        testb   $0x08, %ah
+        jnz     .Lanswer_fail
+        testb   $0x20, %ah
+        jz      .Lretry
+        movb    $1, %cs:critical_ignored
+        movb    $0, %al
+        iret
+.Lretry:
+        incb    %cs:critical_retries
+        cmpb    $3, %cs:critical_retries
+        ja      .Lanswer_fail
+        movb    $1, %al
+        iret
+.Lanswer_fail:
         movb    $3, %al
         iret
+
+        .section .data.start, "aw"
+critical_ignored:       .byte 0         # a call's error was answered Ignore
+critical_retries:       .byte 0         # Retry answers since the last call
 
         .section .rodata.start, "a"
 msg_no_386:

@@ -6,6 +6,7 @@
 namespace vv::dos {
 namespace {
 
+constexpr uint8_t kReset = 0x00;
 constexpr uint8_t kRead = 0x02;
 constexpr uint8_t kWrite = 0x03;
 constexpr uint32_t kSector = 512;
@@ -43,6 +44,13 @@ DiskStatus DosPlatform::disk_read(uint8_t drive, uint8_t cylinder, uint8_t head,
     const DiskStatus st = transfer(kRead, drive, cylinder, head, sector, safe);
     mem_copy(buffer, safe, kSector);
     return st;
+}
+
+void DosPlatform::disk_reset(uint8_t drive) {
+    IntRegs r = regs();
+    r.eax = static_cast<uint32_t>(kReset) << 8;
+    r.edx = drive;
+    vv_int13(&r);
 }
 
 DiskStatus DosPlatform::disk_write(uint8_t drive, uint8_t cylinder, uint8_t head,

@@ -55,6 +55,13 @@ inline uint8_t far_peek8(uint16_t seg, uint16_t off) {
     return value;
 }
 
+inline void far_poke8(uint16_t seg, uint16_t off, uint8_t value) {
+    asm volatile("movw %w0, %%gs\n\tmovb %b1, %%gs:(%2)"
+                 :
+                 : "r"(seg), "q"(value), "r"(static_cast<uint32_t>(off))
+                 : "memory");
+}
+
 inline void far_poke16(uint16_t seg, uint16_t off, uint16_t value) {
     asm volatile("movw %w0, %%gs\n\tmovw %w1, %%gs:(%2)"
                  :

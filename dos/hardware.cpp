@@ -1,6 +1,8 @@
 // Ports and the flat memory window.
+#include "dos/a20.h"
 #include "dos/far.h"
 #include "dos/platform.h"
+#include "dos/start.h"
 #include "dos/unreal.h"
 
 namespace vv::dos {
@@ -46,8 +48,25 @@ ReadPair DosPlatform::read_pairs(uint32_t address, uint32_t max_pairs, uint8_t s
     return ReadPair{first, second};
 }
 
-void DosPlatform::unreal_start() { ::unreal_start(); }
-void DosPlatform::unreal_close() { ::unreal_close(); }
+// Nothing has touched the card yet: a PC whose A20 stays off is refused
+// here, with one line, rather than told that its chip is unknown.
+void DosPlatform::unreal_start() {
+    a20_ = a20_enable();
+    if (a20_ == A20Means::none) {
+        static const char kA20Off[] =
+            "VEROVAVE cannot switch the A20 address line on: the card's memory cannot be "
+            "reached.\r\n";
+        write_stdout(kA20Off, sizeof kA20Off - 1);
+        exit_program(1);
+    }
+    ::unreal_start();
+}
+
+void DosPlatform::unreal_close() {
+    ::unreal_close();
+    a20_restore(a20_);
+    a20_ = A20Means::found_on;
+}
 
 uint8_t DosPlatform::rd8(uint32_t address) { return flat_rd8(address); }
 uint16_t DosPlatform::rd16(uint32_t address) { return flat_rd16(address); }

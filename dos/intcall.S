@@ -2,6 +2,8 @@
 # from the record, runs INT NN, and stores the registers and flags back.
 # All 32-bit registers and DS, ES, FS, GS are kept: BIOS and DOS code may
 # use the high halves without saving them. Layout: dos/intcall.h.
+# After each call: ESP's high word cleared, the flat window's limits loaded
+# again, a call whose disk error was ignored reported as failed.
 
         .code16
         .section .text.intcall, "ax"
@@ -28,8 +30,24 @@
         # Some BIOSes return with the high word of ESP set; the compiled
         # code addresses its stack through ESP.
         movzwl  %sp, %esp
+        pushfw                          # the service's flags
+        # ... and may have left 64 KB limits behind (a return from protected
+        # mode): the flat window needs its 4 GB again.
+        cmpb    $0, %cs:unreal_open
+        je      3f
+        call    unreal_limits
+        movl    $0, %cs:fault_at
+3:
+        # A disk error that the critical-error handler answered Ignore: DOS
+        # says the call worked; it did not ("fail on INT 24h", carry set).
+        movb    $0, %cs:critical_retries
+        cmpb    $0, %cs:critical_ignored
+        je      4f
+        movb    $0, %cs:critical_ignored
+        movw    $0x53, %ax
+        orw     $1, (%esp)
+4:
         cld
-        pushf
         pushw   %ds
         # A .COM has SS = its data segment.
         movw    %ss, %bp
@@ -58,7 +76,9 @@
         INTCALL vv_int10, 0x10
         INTCALL vv_int13, 0x13
         INTCALL vv_int16, 0x16
+        INTCALL vv_int15, 0x15
         INTCALL vv_int1a, 0x1A
         INTCALL vv_int21, 0x21
+        INTCALL vv_int2f, 0x2F
 
         .section .note.GNU-stack, "", @progbits

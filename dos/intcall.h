@@ -27,7 +27,9 @@ static_assert(sizeof(IntRegs) == 32);
 extern "C" {
 void vv_int10(vv::dos::IntRegs* r);
 void vv_int13(vv::dos::IntRegs* r);
+void vv_int15(vv::dos::IntRegs* r);
 void vv_int16(vv::dos::IntRegs* r);
 void vv_int1a(vv::dos::IntRegs* r);
 void vv_int21(vv::dos::IntRegs* r);
+void vv_int2f(vv::dos::IntRegs* r);
 }

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "dos/a20.h"
 #include "seam/platform.h"
 #include "seam/screen.h"
 
@@ -30,6 +31,7 @@ public:
 
     DiskStatus disk_read(uint8_t drive, uint8_t cylinder, uint8_t head, uint8_t sector,
                          uint8_t* buffer) override;
+    void disk_reset(uint8_t drive) override;
     DiskStatus disk_write(uint8_t drive, uint8_t cylinder, uint8_t head, uint8_t sector,
                           const uint8_t* buffer) override;
 
@@ -60,6 +62,7 @@ private:
     bool stdout_is_console();
     void set_cursor(int row, int col);
 
+    A20Means a20_ = A20Means::found_on;  // how unreal_start switched it on
     Tri pci_bios_ = Tri::unknown;
     Tri stdout_console_ = Tri::unknown;
 

@@ -14,6 +14,15 @@ extern "C" uint8_t dos_start() {
     return dos_main(args.argc, args.argv);
 }
 
+namespace vv::dos {
+
+void exit_program(uint8_t code) {
+    asm volatile("int $0x21" : : "a"(static_cast<uint16_t>(0x4C00 | code)) : "memory");
+    __builtin_unreachable();
+}
+
+}  // namespace vv::dos
+
 // Reached only through a broken object. Says so and ends the program with
 // ERRORLEVEL 255, outside the program's own codes 0-7.
 extern "C" void __cxa_pure_virtual() {

@@ -7,3 +7,8 @@
 uint8_t dos_main(int16_t argc, const char* const* argv);
 
 extern "C" uint8_t dos_start();
+
+namespace vv::dos {
+// Ends the program at once with `code` as the ERRORLEVEL (INT 21h 4Ch).
+[[noreturn]] void exit_program(uint8_t code);
+}  // namespace vv::dos

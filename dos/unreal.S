@@ -4,7 +4,7 @@
 # heap blocks above the program's 64 KB).
 #
 # unreal_start and unreal_close are called from C++ code built with -m16:
-# 32-bit near calls, so they return with retl.
+# 32-bit near calls, so they return with retl. A20 is dos/a20.cpp's.
 
         .code16
 
@@ -32,6 +32,11 @@ OLD_ES: .word 0
 OLD_GS: .word 0
 OLD_FS: .word 0
 
+        .globl unreal_open, fault_at
+unreal_open:    .byte 0                 # the limits are to be kept
+old_int0d:      .long 0                 # offset, segment
+fault_at:       .long 0                 # IP, CS of the last fault taken as ours
+
         .section .text.unreal, "ax"
 
         .globl unreal_start
@@ -55,9 +60,46 @@ unreal_start:
         movw    %gs, OLD_GS
         movw    %fs, OLD_FS
 
+        # Interrupt 13 is IRQ5's vector in real mode: a window read that
+        # meets a 64 KB limit (someone returned from protected mode as
+        # Intel's manual asks) lands there.
+        xorw    %ax, %ax
+        movw    %ax, %es
+        movl    %es:0x34, %eax
+        movl    %eax, old_int0d
+        movl    $0, fault_at
+        movw    $0x250D, %ax
+        movw    $on_limit_fault, %dx
+        int     $0x21
+        movzwl  %sp, %esp               # a BIOS or DOS may return it dirty
+
+        call    unreal_limits
+        movb    $1, unreal_open
+
+        popal
+        popw    %fs
+        popw    %gs
+        popw    %es
+        popw    %ds
+        retl
+
+# The protected-mode round trip that gives DS, ES, FS and GS a 4 GB limit;
+# they keep their values. Run again after every interrupt the program makes
+# (dos/intcall.S), since BIOS and DOS code may reload 64 KB limits. A 16-bit
+# near call; every register and the flags are kept; NMI is masked while the
+# processor is in protected mode, where its real-mode vector means nothing.
+        .globl unreal_limits
+unreal_limits:
+        pushfw
+        pushw   %ds
+        pushw   %es
+        pushw   %fs
+        pushw   %gs
+        pushl   %eax
         cli
-        call    enable_a20
-        lgdtl   gdt_ptr
+        movb    $0x8D, %al              # NMI off (bit 7), CMOS index D
+        outb    %al, $0x70
+        lgdtl   %cs:gdt_ptr
 
         movl    %cr0, %eax
         orb     $0x01, %al
@@ -75,31 +117,64 @@ unreal_start:
         movl    %eax, %cr0
         jmp     2f
 2:
-        popal
-        popw    %fs
+        movb    $0x0D, %al              # NMI on again
+        outb    %al, $0x70
+        popl    %eax
         popw    %gs
+        popw    %fs
         popw    %es
         popw    %ds
-        sti
-        retl
+        popfw
+        ret
 
-# A20 through the keyboard controller: write output port (0xD1) with the
-# gate bit set (0xDF), then a null command (0xFF). Every register is kept.
-        .globl enable_a20
-enable_a20:
+# INT 0Dh while the window is open: unless IRQ5 is in service (the PIC's
+# in-service register, OCW3 0Bh), a read met a lost limit: load the limits
+# again and let the read run again. The same instruction faulting twice in a
+# row is not ours to mend and goes to the vector found at start.
+on_limit_fault:
+        pushl   %eax
+        movb    $0x0B, %al
+        outb    %al, $0x20
+        inb     $0x20, %al
+        testb   $0x20, %al
+        jnz     .Lpass_on
+        cmpb    $0, %cs:unreal_open
+        je      .Lpass_on
+        pushw   %bp
+        movw    %sp, %bp
+        movl    6(%bp), %eax            # the faulting IP and CS
+        popw    %bp
+        cmpl    %eax, %cs:fault_at
+        je      .Lgive_up
+        movl    %eax, %cs:fault_at
+        popl    %eax
+        call    unreal_limits
+        iret
+.Lgive_up:
+        movl    $0, %cs:fault_at
+.Lpass_on:
+        popl    %eax
+        ljmp    *%cs:old_int0d
+
+# The keyboard controller's output port: command D1h, the value given (DFh
+# sets the A20 gate, DDh clears it), then the null command FFh. Every
+# register is kept. Called from C++ (calll, retl).
+        .globl a20_keyboard
+a20_keyboard:
         pushal
+        movl    36(%esp), %ebx          # above 32 bytes of registers and the return
         call    a20_wait
         movb    $0xD1, %al
         outb    %al, $0x64
         call    a20_wait
-        movb    $0xDF, %al
+        movb    %bl, %al
         outb    %al, $0x60
         call    a20_wait
         movb    $0xFF, %al
         outb    %al, $0x64
         call    a20_wait
         popal
-        ret
+        retl
 
 # Reads the status port until its input-buffer-full bit (1) is clear, at
 # most 65,536 times (CX counts down from 0); then goes on either way.
@@ -115,33 +190,22 @@ a20_wait:
 unreal_close:
         pushw   %ds
         pushal
-        cli
-        lgdtl   gdt_ptr
+        movb    $0, unreal_open
+        pushw   %ds
+        ldsw    old_int0d, %dx
+        movw    $0x250D, %ax
+        int     $0x21
+        movzwl  %sp, %esp
+        popw    %ds
 
-        movl    %cr0, %eax
-        orb     $0x01, %al
-        movl    %eax, %cr0
-        jmp     1f
-1:
-        movw    $0x10, %ax
-        movw    %ax, %ds
-        movw    %ax, %es
-        movw    %ax, %gs
-        movw    %ax, %fs
-
-        movl    %cr0, %eax
-        andb    $0xFE, %al
-        movl    %eax, %cr0
-        jmp     2f
-2:
-        # DS now has base 0: the saved values are reached through CS.
+        call    unreal_limits
+        # DS may have any value now: the saved values are reached through CS.
         lgdtl   %cs:gdt_ptr_sv
         movw    %cs:OLD_ES, %es
         movw    %cs:OLD_GS, %gs
         movw    %cs:OLD_FS, %fs
         popal
         popw    %ds
-        sti
         retl
 
         .section .note.GNU-stack, "", @progbits

@@ -4,10 +4,12 @@
 #include <cstdint>
 
 extern "C" {
-// Opens the window: DS, ES, FS, GS keep their values and get a 4 GB limit;
-// A20 on; the descriptor-table register points at detection_gdt.
+// Opens the window (A20 must be on): DS, ES, FS, GS keep their values and
+// get a 4 GB limit, given again after every interrupt call and on a limit
+// fault (INT 0Dh hooked); the descriptor-table register points at
+// detection_gdt.
 void unreal_start();
-// Gives back the descriptor-table register and the ES, FS, GS of
+// Gives back the descriptor-table register, INT 0Dh and the ES, FS, GS of
 // unreal_start's time; DS and the general registers keep their values.
 void unreal_close();
 

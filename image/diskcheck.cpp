@@ -6,6 +6,32 @@ namespace {
 // A changed line is reported once per change; a drive that keeps saying so
 // is broken, not changing.
 constexpr int kChangedRetries = 5;
+// A BIOS that does not wait for the motor answers a time-out to the first
+// access of a diskette that is there: reset and try again before believing
+// an error.
+constexpr int kTries = 3;
+
+// Write protection is the drive's sensor, not a spin-up symptom.
+bool worth_retrying(uint8_t status) {
+    return status != disk::changed && status != disk::write_protected;
+}
+
+DiskStatus probe(Platform& pf, uint8_t disk_number, bool write, uint8_t* sector) {
+    int changed = 0;
+    int tries = 1;
+    for (;;) {
+        const DiskStatus st = write ? pf.disk_write(disk_number, 0, 1, 1, sector)
+                                    : pf.disk_read(disk_number, 0, 1, 1, sector);
+        const bool failed = write ? st.carry : st.status != 0;
+        if (!failed) return DiskStatus{0, false};
+        if (st.status == disk::changed) {
+            if (changed++ == kChangedRetries) return st;
+            continue;
+        }
+        if (!worth_retrying(st.status) || tries++ == kTries) return st;
+        pf.disk_reset(disk_number);
+    }
+}
 
 }  // namespace
 
@@ -23,12 +49,9 @@ uint8_t GET_DISK_NUM(Platform& pf, const char* name) {
 }
 
 uint16_t diskette_status(Platform& pf, uint8_t disk_number, uint8_t* sector) {
-    DiskStatus st = pf.disk_read(disk_number, 0, 1, 1, sector);
-    for (int tries = 0; st.status == disk::changed && tries < kChangedRetries; ++tries)
-        st = pf.disk_read(disk_number, 0, 1, 1, sector);
+    const DiskStatus st = probe(pf, disk_number, false, sector);
     if (st.status != 0) return st.status;
-    st = pf.disk_write(disk_number, 0, 1, 1, sector);
-    return st.carry ? st.status : 0;
+    return probe(pf, disk_number, true, sector).status;
 }
 
 Result DISK_READY(Platform& pf, Report& report, uint8_t DISK_NUM, bool accept_write_protected,

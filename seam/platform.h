@@ -85,6 +85,9 @@ public:
                                  uint8_t sector, uint8_t* buffer) = 0;
     virtual DiskStatus disk_write(uint8_t drive, uint8_t cylinder, uint8_t head,
                                   uint8_t sector, const uint8_t* buffer) = 0;
+    // INT 13h function 00h. A host whose driver resets and retries on its
+    // own has nothing to do.
+    virtual void disk_reset(uint8_t drive) { (void)drive; }
 
     // DOS files by their DOS-style names. Handles are small non-negative
     // numbers; -1 is failure (kFileExists: create_new found the name taken).

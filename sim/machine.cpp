@@ -37,7 +37,10 @@ Machine::Machine(const MachineConfig& config)
       current_drive_(config.current_drive),
       power_cut_after_(config.power_cut_after_out32),
       bios_dirties_esp_(config.bios_dirties_esp),
-      pci_bios_(config.pci_bios) {
+      pci_bios_(config.pci_bios),
+      a20_port92_only_(config.a20_port92_only),
+      dos_fail_allowed_(config.dos_fail_allowed),
+      read_budget_{config.diskettes[0].read_error_after, config.diskettes[1].read_error_after} {
     for (const CardConfig& c : config.cards) cards_.push_back(std::make_unique<PciCard>(c));
     rebuild_decoding();
 }
@@ -210,6 +213,20 @@ DiskStatus Machine::disk_read(uint8_t drive, uint8_t cylinder, uint8_t head, uin
     if (trace_ != nullptr)
         trace("int13 rd %X %X %X %X -> %02X\n", drive, cylinder, head, sector, s.status);
     return s;
+}
+
+bool Machine::diskette_file_read(uint8_t drive, size_t count) {
+    if (drive >= 2 || read_budget_[drive] < 0) return true;
+    if (static_cast<uint64_t>(read_budget_[drive]) < count) {
+        read_budget_[drive] = 0;
+        return false;
+    }
+    read_budget_[drive] -= static_cast<int64_t>(count);
+    return true;
+}
+
+void Machine::disk_reset(uint8_t drive) {
+    if (drive < 2) diskettes_[drive].reset();
 }
 
 DiskStatus Machine::disk_write(uint8_t drive, uint8_t cylinder, uint8_t head, uint8_t sector,

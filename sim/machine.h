@@ -55,12 +55,20 @@ public:
     uint16_t rd16(uint32_t address);
     DiskStatus disk_read(uint8_t drive, uint8_t cylinder, uint8_t head, uint8_t sector,
                          uint8_t* buffer);
+    // Not traced: the trace has no line for it, and the accesses around it
+    // show what it was for.
+    void disk_reset(uint8_t drive);
     DiskStatus disk_write(uint8_t drive, uint8_t cylinder, uint8_t head, uint8_t sector,
                           const uint8_t* buffer);
 
     uint8_t current_drive() const;  // 1 = A:
     bool bios_dirties_esp() const { return bios_dirties_esp_; }
     bool pci_bios() const { return pci_bios_; }
+    bool a20_port92_only() const { return a20_port92_only_; }
+    bool dos_fail_allowed() const { return dos_fail_allowed_; }
+    // A DOS read of `count` bytes from a file on diskette `drive` (0 = A:):
+    // false when it meets the diskette's read error.
+    bool diskette_file_read(uint8_t drive, size_t count);
     // The host path of a DOS-style name; false when its drive is unknown,
     // holds no readable diskette, or a folder on the way is missing.
     bool resolve(const char* dos_name, std::string* host_path) const;
@@ -139,6 +147,9 @@ private:
     uint64_t power_cut_after_ = 0;
     bool bios_dirties_esp_ = false;
     bool pci_bios_ = true;
+    bool a20_port92_only_ = false;
+    bool dos_fail_allowed_ = true;
+    std::array<int64_t, 2> read_budget_{};  // bytes left before the read error; -1: none
     bool powered_off_ = false;
 
     std::FILE* trace_ = nullptr;

@@ -31,6 +31,7 @@ public:
                          uint8_t* buffer) override {
         return machine_.disk_read(drive, cylinder, head, sector, buffer);
     }
+    void disk_reset(uint8_t drive) override { machine_.disk_reset(drive); }
     DiskStatus disk_write(uint8_t drive, uint8_t cylinder, uint8_t head, uint8_t sector,
                           const uint8_t* buffer) override {
         return machine_.disk_write(drive, cylinder, head, sector, buffer);

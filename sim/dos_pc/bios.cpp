@@ -3,6 +3,7 @@
 namespace vv::sim::dospc {
 namespace {
 
+constexpr uint8_t kDiskReset = 0x00;
 constexpr uint8_t kDiskRead = 0x02;
 constexpr uint8_t kDiskWrite = 0x03;
 constexpr uint32_t kSector = 512;
@@ -31,6 +32,12 @@ void set_status(Regs& r, uint16_t status) {
 // One sector per call, as the program asks.
 void Bios::int13(Regs& r) {
     const uint8_t function = r.ah();
+    if (function == kDiskReset) {
+        if (r.dx() > 1) not_provided(0x13, r);  // the diskette drives A: and B: only
+        machine_.disk_reset(static_cast<uint8_t>(r.dx()));
+        set_status(r, 0);
+        return;
+    }
     if ((function != kDiskRead && function != kDiskWrite) || r.al() != 1) not_provided(0x13, r);
     const auto cylinder = static_cast<uint8_t>(r.cx() >> 8);
     const auto sector = static_cast<uint8_t>(r.cx() & 0x3F);
@@ -52,6 +59,13 @@ void Bios::int13(Regs& r) {
     r.set_ah(st.status);
     r.set_al(st.carry ? 0 : 1);
     r.set_carry(st.carry);
+}
+
+// The A20 functions (AH = 24h) of later BIOSes are not there, as on the
+// PCs of the card's time: 86h, "function not supported".
+void Bios::int15(Regs& r) {
+    if (r.ah() != 0x24 || r.al() > 0x03) not_provided(0x15, r);
+    set_status(r, 0x8600);
 }
 
 void Bios::int16(Regs& r) {

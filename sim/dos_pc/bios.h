@@ -18,6 +18,7 @@ public:
         : cpu_(cpu), machine_(machine), wait_key_(std::move(wait_key)) {}
 
     void int13(Regs& r);
+    void int15(Regs& r);
     void int16(Regs& r);
     void int1a(Regs& r);
 

@@ -82,6 +82,24 @@ void Cpu::write(uint32_t address, const void* bytes, size_t size) {
     if (size != 0) check(uc_mem_write(uc_, address, bytes, size), "write memory");
 }
 
+Cpu::Frame Cpu::frame() {
+    uint64_t cs = 0, ip = 0, ss = 0, sp = 0;
+    check(uc_reg_read(uc_, UC_X86_REG_CS, &cs), "read CS");
+    check(uc_reg_read(uc_, UC_X86_REG_EIP, &ip), "read IP");
+    check(uc_reg_read(uc_, UC_X86_REG_SS, &ss), "read SS");
+    check(uc_reg_read(uc_, UC_X86_REG_ESP, &sp), "read SP");
+    return Frame{static_cast<uint16_t>(cs), static_cast<uint16_t>(ip), static_cast<uint16_t>(ss),
+                 static_cast<uint16_t>(sp)};
+}
+
+void Cpu::resume(const Frame& f) {
+    set_segment(UC_X86_REG_CS, f.cs);
+    set_segment(UC_X86_REG_SS, f.ss);
+    const uint64_t ip = f.ip, sp = f.sp;
+    check(uc_reg_write(uc_, UC_X86_REG_EIP, &ip), "set IP");
+    check(uc_reg_write(uc_, UC_X86_REG_ESP, &sp), "set SP");
+}
+
 std::string Cpu::where() {
     uint64_t cs = 0, ip = 0;
     uc_reg_read(uc_, UC_X86_REG_CS, &cs);

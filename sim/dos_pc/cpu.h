@@ -97,6 +97,14 @@ public:
     // as some BIOSes leave it.
     void dirty_esp_after_interrupts() { dirty_esp_ = true; }
 
+    // Where the processor goes on: CS:IP and the stack.
+    struct Frame {
+        uint16_t cs, ip, ss, sp;
+    };
+    Frame frame();
+    // From a hook: the processor goes on at `f` instead.
+    void resume(const Frame& f);
+
     // RAM by linear address.
     void read(uint32_t address, void* bytes, size_t size);
     void write(uint32_t address, const void* bytes, size_t size);

@@ -153,6 +153,8 @@ void DosFileFunctions::read(Regs& r) {
     const int k = index_of(r.bx());
     if (k < 0) return fail(r, kErrBadHandle);
     if (open_[k].writable) return fail(r, kErrAccessDenied);
+    if (!machine_.diskette_file_read(open_[k].drive, r.cx()))
+        throw DiskCritical{open_[k].drive, false, kCriticalDataError};
     std::vector<uint8_t> data(r.cx());
     const size_t got = files_.read(k, data.data(), data.size());
     cpu_.write(linear(r.ds, r.dx()), data.data(), got);

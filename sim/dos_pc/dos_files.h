@@ -7,11 +7,13 @@
 
 #include "host/dosfiles.h"
 #include "sim/dos_pc/cpu.h"
+#include "sim/dos_pc/critical.h"
 #include "sim/machine.h"
 
 namespace vv::sim::dospc {
 
 constexpr uint16_t kFirstFileHandle = 5;
+constexpr uint8_t kCriticalDataError = 0x04;  // the handler's DI: a bad sector (CRC)
 
 class DosFileFunctions {
 public:

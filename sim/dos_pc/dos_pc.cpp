@@ -23,7 +23,8 @@ DosPc::DosPc(Machine& machine, host::Frontend& frontend, const ComProgram& progr
       high_(cpu_, machine, ports_),
       memory_(kFirstFreeSegment, kConventionalEnd),
       bios_(cpu_, machine, [this] { return wait_key(); }),
-      dos_(cpu_, machine, video_, frontend, memory_) {
+      dos_(cpu_, machine, video_, frontend, memory_),
+      critical_(cpu_, [this](Regs& r) { dos_call(r); }, machine.dos_fail_allowed()) {
     // DOS gives a .COM program the largest block there is.
     const uint16_t env = memory_.allocate(kEnvParagraphs).segment;
     const uint16_t largest = memory_.allocate(kAllMemory).largest;
@@ -73,11 +74,22 @@ void DosPc::interrupt(uint8_t number, Regs& r) {
         show_changes();
         return;
     case 0x13: return bios_.int13(r);
+    case 0x15: return bios_.int15(r);
     case 0x16: return bios_.int16(r);
     case 0x1A: return bios_.int1a(r);
     case 0x20: throw ProgramExit{0};
-    case 0x21: return dos_.int21(r);
+    case 0x21: return dos_call(r);
+    case kCriticalReturn: return critical_.handler_returned(r);
+    case 0x2F: return dos_.int2f(r);
     default: not_provided(number, r);
+    }
+}
+
+void DosPc::dos_call(Regs& r) {
+    try {
+        dos_.int21(r);
+    } catch (const DiskCritical& error) {
+        critical_.raise(r, error);
     }
 }
 

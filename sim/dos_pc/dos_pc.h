@@ -8,6 +8,7 @@
 #include "host/frontend.h"
 #include "sim/dos_pc/bios.h"
 #include "sim/dos_pc/cpu.h"
+#include "sim/dos_pc/critical.h"
 #include "sim/dos_pc/dos_memory.h"
 #include "sim/dos_pc/dos_services.h"
 #include "sim/dos_pc/high_memory.h"
@@ -36,6 +37,7 @@ private:
     void out(uint16_t port, int size, uint32_t value) override;
     uint16_t wait_key();
     void show_changes();
+    void dos_call(dospc::Regs& regs);
 
     Machine& machine_;
     host::Frontend& frontend_;
@@ -46,6 +48,7 @@ private:
     dospc::DosMemory memory_;
     dospc::Bios bios_;
     dospc::DosServices dos_;
+    dospc::CriticalErrors critical_;
     uint16_t psp_ = 0;
 };
 

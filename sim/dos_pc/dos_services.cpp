@@ -44,6 +44,13 @@ void DosServices::int21(Regs& r) {
     }
 }
 
+// The multiplex interrupt: only the XMS driver's installation check, which
+// finds none (DOS without HIMEM).
+void DosServices::int2f(Regs& r) {
+    if (r.ax() != 0x4300) not_provided(0x2F, r);
+    r.set_al(0x00);
+}
+
 // Standard output is the console: the display shows it, and the host's
 // standard output gets it as the built-in program's does.
 void DosServices::console_out(const char* bytes, size_t size) {

@@ -27,6 +27,7 @@ public:
           files_(cpu, machine) {}
 
     void int21(Regs& r);
+    void int2f(Regs& r);
 
 private:
     void console_out(const char* bytes, size_t size);

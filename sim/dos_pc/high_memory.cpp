@@ -31,14 +31,28 @@ uint64_t HighMemory::read(uint64_t offset, unsigned size) {
         cpu_.read(address, &value, size);
         return value;
     }
+    if (address + size <= kHmaEnd) {
+        uint64_t value = 0;
+        for (unsigned k = 0; k < size; ++k)
+            value |= static_cast<uint64_t>(hma_[address - kHighBase + k]) << (8 * k);
+        return value;
+    }
     if (size == 1) return machine_.rd8(address);
     if (size == 2) return machine_.rd16(address);
     unprovided("a read", address, size);
 }
 
-// The cards' windows are read-only and there is no RAM above 1 MB.
-void HighMemory::write(uint64_t offset, unsigned size, uint64_t /*value*/) {
-    unprovided("a write", static_cast<uint32_t>(kHighBase + offset), size);
+// The cards' windows are read-only; the HMA is the only RAM above 1 MB.
+void HighMemory::write(uint64_t offset, unsigned size, uint64_t value) {
+    uint32_t address = static_cast<uint32_t>(kHighBase + offset);
+    if (!ports_.a20()) address &= ~kA20Line;
+    if (address < kHighBase) {
+        cpu_.write(address, &value, size);
+        return;
+    }
+    if (address + size > kHmaEnd) unprovided("a write", address, size);
+    for (unsigned k = 0; k < size; ++k)
+        hma_[address - kHighBase + k] = static_cast<uint8_t>(value >> (8 * k));
 }
 
 }  // namespace vv::sim::dospc

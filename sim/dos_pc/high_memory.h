@@ -3,6 +3,7 @@
 // machine read of its size, so a busy chip toggles from one to the next.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "sim/dos_pc/cpu.h"
 #include "sim/dos_pc/ports.h"
@@ -12,6 +13,9 @@ namespace vv::sim::dospc {
 
 constexpr uint32_t kHighBase = 0x100000;
 constexpr uint64_t kHighSize = 0x100000000ull - kHighBase;
+// The first 64 KB above 1 MB (less 16 bytes) that real mode reaches with
+// A20 on, as FFFF:0010 to FFFF:FFFF: RAM, not the bus.
+constexpr uint32_t kHmaEnd = 0x10FFF0;
 
 class HighMemory final : public MemoryDevice {
 public:
@@ -24,6 +28,7 @@ private:
     Cpu& cpu_;
     Machine& machine_;
     const Ports& ports_;
+    std::vector<uint8_t> hma_ = std::vector<uint8_t>(kHmaEnd - kHighBase, 0);
 };
 
 }  // namespace vv::sim::dospc

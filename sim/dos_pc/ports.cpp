@@ -10,6 +10,7 @@ namespace {
 constexpr uint16_t kKbcData = 0x60;
 constexpr uint16_t kKbcCommand = 0x64;  // the status register when read
 constexpr uint16_t kSystemControl = 0x92;
+constexpr uint16_t kCmosIndex = 0x70;  // bit 7 masks NMI
 
 // Input buffer empty (bit 1 clear), self-test passed, keyboard not locked.
 constexpr uint8_t kKbcStatusIdle = 0x14;
@@ -55,6 +56,9 @@ void Ports::out(uint16_t port, int size, uint32_t value) {
     case kKbcData:
         keyboard_data(byte);
         return;
+    case kCmosIndex:
+        nmi_masked_ = (byte & 0x80) != 0;
+        return;
     case kSystemControl:
         if ((byte & kResetBit) != 0)
             unprovided("a reset through port %02Xh (%02Xh) is not provided by the emulated PC",
@@ -73,7 +77,7 @@ void Ports::keyboard_command(uint8_t command) {
         return;
     case kA20Off:
     case kA20On:
-        a20_ = command == kA20On;
+        if (!machine_.a20_port92_only()) a20_ = command == kA20On;
         return;
     case kNullCommand:
         return;
@@ -95,7 +99,7 @@ void Ports::set_output_port(uint8_t value) {
         unprovided("a reset through the keyboard controller (output port %02Xh) is not provided "
                    "by the emulated PC",
                    value);
-    a20_ = (value & kA20Bit) != 0;
+    if (!machine_.a20_port92_only()) a20_ = (value & kA20Bit) != 0;
 }
 
 }  // namespace vv::sim::dospc

@@ -15,19 +15,22 @@ constexpr uint8_t kFormatFill = 0xF6;  // what FORMAT leaves in a data sector
 DisketteDrive::DisketteDrive(const DisketteConfig& config)
     : state_(config.state == DiskState::changed ? DiskState::ready : config.state),
       error_(config.error),
-      change_pending_(config.state == DiskState::changed) {}
+      change_pending_(config.state == DiskState::changed),
+      spin_up_(config.spin_up) {}
 
 void DisketteDrive::set_state(DiskState state, uint8_t error) {
     if (state == DiskState::changed) {
         // Another diskette went in: the BIOS will report the change once.
         state_ = DiskState::ready;
         change_pending_ = true;
+        spinning_ = false;
         return;
     }
     // Going from one diskette state to another means the diskette was taken
     // out and put back (or another put in): the change line says so.
     const bool inserted = (state == DiskState::ready || state == DiskState::write_protected) &&
                           state != state_;
+    if (inserted) spinning_ = false;
     if (state == DiskState::none) change_pending_ = false;
     if (inserted) change_pending_ = true;
     state_ = state;
@@ -37,6 +40,10 @@ void DisketteDrive::set_state(DiskState state, uint8_t error) {
 DiskStatus DisketteDrive::access(uint8_t cylinder, uint8_t head, uint8_t sector, uint32_t* lba) {
     if (state_ == DiskState::none) return {kDiskTimeout, true};
     if (state_ == DiskState::error) return {error_, true};
+    if (spin_up_ && !spinning_) {
+        spinning_ = true;
+        return {kDiskTimeout, true};
+    }
     if (change_pending_) {
         change_pending_ = false;
         return {kDiskChanged, true};

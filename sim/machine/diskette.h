@@ -26,6 +26,8 @@ public:
 
     DiskStatus read(uint8_t cylinder, uint8_t head, uint8_t sector, uint8_t* buffer);
     DiskStatus write(uint8_t cylinder, uint8_t head, uint8_t sector, const uint8_t* buffer);
+    // INT 13h 00h: the controller is reset; the model keeps nothing to reset.
+    DiskStatus reset() const { return {kDiskOk, false}; }
 
     // A key-script event: the user takes the diskette out, puts one in, ...
     void set_state(DiskState state, uint8_t error);
@@ -40,6 +42,8 @@ private:
     DiskState state_;
     uint8_t error_;
     bool change_pending_;  // the drive's change line: reported once as 06h
+    bool spin_up_;          // the BIOS answers a time-out before the motor is up ...
+    bool spinning_ = false;  // ... until one access has started it
     // Sectors ever written; the others hold the format's fill byte.
     std::unordered_map<uint32_t, std::array<uint8_t, kSectorSize>> sectors_;
 };

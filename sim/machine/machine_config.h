@@ -44,6 +44,12 @@ enum class DiskState : uint8_t { ready, none, write_protected, changed, error };
 struct DisketteConfig {
     DiskState state = DiskState::none;
     uint8_t error = 0;  // the BIOS status of DiskState::error
+    // A BIOS that does not wait for the motor: the first access after a
+    // diskette becomes ready answers a time-out once.
+    bool spin_up = false;
+    // Under --dos: file reads from this diskette meet a data error once
+    // this many bytes have been read (-1: never).
+    int64_t read_error_after = -1;
 };
 
 struct MachineConfig {
@@ -56,6 +62,8 @@ struct MachineConfig {
     // high word of ESP, as some BIOSes leave it.
     bool bios_dirties_esp = false;
     bool pci_bios = true;  // false: the BIOS has no PCI services at all
+    bool a20_port92_only = false;  // the keyboard controller does not gate A20
+    bool dos_fail_allowed = true;  // DOS offers Fail to a critical-error handler
 };
 
 // Default addresses, distinct per card.

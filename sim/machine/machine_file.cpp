@@ -317,8 +317,15 @@ void parse_drives(const Checker& c, const json& v, MachineConfig* m) {
             c.fail(field, "unknown field (drives are named by one letter, A to Z)");
         const size_t drive = static_cast<size_t>(key[0] - 'A');
         if (drive < 2) {
-            c.only(*it, field, {"disk", "dir"});
+            c.only(*it, field, {"disk", "dir", "spin_up", "read_error_after"});
             m->diskettes[drive] = parse_disk(c, c.required(*it, field, "disk"), Checker::join(field, "disk"));
+            if (it->contains("spin_up"))
+                m->diskettes[drive].spin_up =
+                    c.flag((*it)["spin_up"], Checker::join(field, "spin_up"));
+            if (it->contains("read_error_after"))
+                m->diskettes[drive].read_error_after = static_cast<int64_t>(
+                    c.whole((*it)["read_error_after"], Checker::join(field, "read_error_after"), 0,
+                            0x7FFFFFFF, "a count of bytes"));
             if (it->contains("dir"))
                 m->dirs[drive] = c.folder((*it)["dir"], Checker::join(field, "dir")).string();
         } else {
@@ -414,7 +421,8 @@ MachineConfig parse_document(const std::string& text, const std::string& label, 
     const Checker c(label, base);
     const json doc = parse_json(c, text, label);
     if (!doc.is_object()) throw MachineError(label + ": must hold one JSON object { ... }");
-    c.only(doc, "", {"cards", "drives", "current_drive", "faults", "bios_dirties_esp", "pci_bios"});
+    c.only(doc, "", {"cards", "drives", "current_drive", "faults", "bios_dirties_esp", "pci_bios",
+                     "a20", "dos_fail_allowed"});
 
     MachineConfig m;
     if (doc.contains("cards")) {
@@ -447,6 +455,15 @@ MachineConfig parse_document(const std::string& text, const std::string& label, 
     if (doc.contains("bios_dirties_esp"))
         m.bios_dirties_esp = c.flag(doc["bios_dirties_esp"], "bios_dirties_esp");
     if (doc.contains("pci_bios")) m.pci_bios = c.flag(doc["pci_bios"], "pci_bios");
+    if (doc.contains("a20")) {
+        const json& v = doc["a20"];
+        if (!v.is_string() || (v != "port92" && v != "keyboard"))
+            c.fail("a20", "must be \"keyboard\" (the keyboard controller and port 92h gate A20) "
+                          "or \"port92\" (port 92h only)");
+        m.a20_port92_only = v == "port92";
+    }
+    if (doc.contains("dos_fail_allowed"))
+        m.dos_fail_allowed = c.flag(doc["dos_fail_allowed"], "dos_fail_allowed");
     return m;
 }
 

@@ -222,6 +222,7 @@ struct ReadyCase {
     std::vector<uint16_t> keys;
     Result result;
     int prompts;                    // key waits
+    int resets = -1;                // drive resets; -1: not checked
 };
 
 class DiskReady : public ::testing::TestWithParam<ReadyCase> {};
@@ -236,6 +237,7 @@ TEST_P(DiskReady, Table) {
     pf.keys.assign(c.keys.begin(), c.keys.end());
     EXPECT_EQ(disk_ready(run, 0, c.accept_wp), c.result);
     EXPECT_EQ(static_cast<int>(pf.waits.size()), c.prompts);
+    if (c.resets >= 0) EXPECT_EQ(pf.disk_resets, c.resets);
 }
 
 constexpr DiskStatus kOk{0, false}, kWp{0x03, true}, kNone{0x80, true}, kChanged{0x06, true},
@@ -252,19 +254,27 @@ INSTANTIATE_TEST_SUITE_P(
         ReadyCase{"wp_save_prompt_until_writable", {kOk, kOk, kOk}, {kWp, kWp, kOk}, false, false,
                   {'Y', 'y'}, Result::RES_PASS, 2},
         ReadyCase{"wp_save_no", {kOk}, {kWp}, false, false, {'x', 'N'}, Result::RES_INVALID_DISK, 2},
-        ReadyCase{"none_save_insert", {kNone, kOk}, {kOk}, false, false, {'y'}, Result::RES_PASS, 1},
-        ReadyCase{"none_update_no", {kNone}, {}, true, false, {'n'}, Result::RES_INVALID_DISK, 1},
-        ReadyCase{"none_update_again", {kNone, kNone, kOk}, {kOk}, true, false, {'Y', 'Y'},
+        ReadyCase{"none_save_insert", {kNone, kNone, kNone, kOk}, {kOk}, false, false, {'y'}, Result::RES_PASS, 1},
+        ReadyCase{"none_update_no", {kNone, kNone, kNone}, {}, true, false, {'n'}, Result::RES_INVALID_DISK, 1},
+        ReadyCase{"none_update_again", {kNone, kNone, kNone, kNone, kNone, kNone, kOk}, {kOk}, true, false, {'Y', 'Y'},
                   Result::RES_PASS, 2},
-        ReadyCase{"none_batch_no_prompt", {kNone}, {}, true, true, {}, Result::RES_INVALID_DISK, 0},
-        ReadyCase{"error_save", {kCrc}, {}, false, false, {}, Result::RES_DISK_ERROR, 0},
-        ReadyCase{"error_update", {kMedia}, {}, true, false, {}, Result::RES_DISK_ERROR, 0},
-        ReadyCase{"error_batch", {kCrc}, {}, true, true, {}, Result::RES_DISK_ERROR, 0},
-        ReadyCase{"write_stops_answering", {kOk}, {kNone}, true, true, {}, Result::RES_INVALID_DISK, 0},
+        ReadyCase{"none_batch_no_prompt", {kNone, kNone, kNone}, {}, true, true, {}, Result::RES_INVALID_DISK, 0, 2},
+        ReadyCase{"error_save", {kCrc, kCrc, kCrc}, {}, false, false, {}, Result::RES_DISK_ERROR, 0},
+        ReadyCase{"error_update", {kMedia, kMedia, kMedia}, {}, true, false, {}, Result::RES_DISK_ERROR, 0},
+        ReadyCase{"error_batch", {kCrc, kCrc, kCrc}, {}, true, true, {}, Result::RES_DISK_ERROR, 0, 2},
+        ReadyCase{"write_stops_answering", {kOk}, {kNone, kNone, kNone}, true, true, {}, Result::RES_INVALID_DISK, 0},
         ReadyCase{"changed_is_read_again", {kChanged, kOk}, {kOk}, true, true, {}, Result::RES_PASS, 0},
         ReadyCase{"changed_forever_is_an_error",
                   {kChanged, kChanged, kChanged, kChanged, kChanged, kChanged, kChanged},
-                  {}, true, true, {}, Result::RES_DISK_ERROR, 0}),
+                  {}, true, true, {}, Result::RES_DISK_ERROR, 0, 0},
+        // A BIOS that does not wait for the motor: the first access times
+        // out with a diskette in the drive; a reset and another try find it.
+        ReadyCase{"spin_up_time_out_then_ready", {kNone, kOk}, {kOk}, false, false, {},
+                  Result::RES_PASS, 0, 1},
+        ReadyCase{"error_once_then_ready", {kCrc, kChanged, kOk}, {kOk}, true, true, {},
+                  Result::RES_PASS, 0, 1},
+        ReadyCase{"write_spin_up", {kOk}, {kNone, kOk}, true, true, {}, Result::RES_PASS, 0, 1},
+        ReadyCase{"wp_is_not_retried", {kOk}, {kWp}, false, true, {}, Result::RES_INVALID_DISK, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DiskReady, NoCheckForOtherDrives) {
@@ -289,8 +299,9 @@ TEST(DiskPrompts, TextsPositionsAndTheEchoedKey) {
     };
     for (const PromptCase& c : table) {
         test::FakePlatform pf;
-        pf.disk_reads = {c.read};
-        pf.disk_writes = {c.write};
+        // Each answer three times: the probe tries that often before believing it.
+        pf.disk_reads = {c.read, c.read, c.read};
+        pf.disk_writes = {c.write, c.write, c.write};
         pf.keys = {'q'};
         vv::Run run(pf);
         EXPECT_THROW(disk_ready(run, 0, false), test::OutOfKeys);

@@ -225,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Operations, BackupNoAtThePromptOrEscCreatesAndDeletesNothing) {
     pf.files["rom.bin"] = std::vector<uint8_t>(100, 0xEE);
-    pf.disk_reads = {{0x80, true}};
+    pf.disk_reads = {{0x80, true}, {0x80, true}, {0x80, true}};
     type_name("a:rom.bin");
     pf.keys.push_back('n');
     EXPECT_EQ(backup_card(run), Result::RES_INVALID_DISK);

@@ -24,6 +24,7 @@
 
 #include "seam/mem.h"
 #include "app/state.h"
+#include "dos/a20.h"
 #include "dos/far.h"
 #include "dos/platform.h"
 #include "dos/start.h"
@@ -264,6 +265,9 @@ int cmd_unreal() {
     check(vv::mem_cmp(detection_gdt, kGdt, sizeof kGdt) == 0, "detection_gdt holds the three descriptors");
 
     const uint16_t ds = vv::dos::data_segment();
+    const vv::dos::A20Means a20 = vv::dos::a20_enable();
+    say("A20 means %u\r\n", static_cast<unsigned>(a20));
+    check(a20 != vv::dos::A20Means::none && vv::dos::a20_is_on(), "A20 comes on and reads so");
     open_window_recorded();
     check(regs_kept(t_regs_open), "unreal_start keeps the general registers");
     check(t_segs_open[0] == ds && t_segs_open[1] == 0x9ABC && t_segs_open[2] == 0x1234 &&
@@ -310,6 +314,9 @@ int cmd_unreal() {
           "unreal_close gives ES, FS and GS their values of unreal_start");
     check(vv::mem_cmp(t_gdtr_closed, t_gdtr_before, 6) == 0,
           "unreal_close gives back the descriptor-table register");
+    vv::dos::a20_restore(a20);
+    if (a20 != vv::dos::A20Means::found_on)
+        check(!vv::dos::a20_is_on(), "A20 goes off again by the means that put it on");
     return failures;
 }
 

@@ -32,6 +32,8 @@ struct Scenario {
     Weight weight = Weight::light;
     bool bios_dirties_esp = false;  // a BIOS that leaves the high word of ESP set
     bool pci_bios = true;
+    bool spin_up = false;  // drive A:'s first access times out
+    const char* a20 = "";   // "port92": the keyboard controller does not gate A20
 };
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -45,6 +47,8 @@ MachineFile machine_of(const Scenario& s) {
     m.faults = s.faults;
     m.bios_dirties_esp = s.bios_dirties_esp;
     m.pci_bios = s.pci_bios;
+    m.drives['A'].spin_up = s.spin_up;
+    m.a20 = s.a20;
     return m;
 }
 
@@ -167,6 +171,24 @@ INSTANTIATE_TEST_SUITE_P(
                  .keys = kBackupThenUpdate,
                  .code = 0,
                  .bios_dirties_esp = true},
+        Scenario{.name = "a20_through_port92",
+                 .cards = {kW29C},
+                 .args = {},
+                 .keys = kBackupThenUpdate,
+                 .code = 0,
+                 .a20 = "port92"},
+        Scenario{.name = "diskette_spin_up",
+                 .cards = {kW29C},
+                 .args = {},
+                 .keys = kBackupThenUpdate,
+                 .code = 0,
+                 .spin_up = true},
+        Scenario{.name = "diskette_spin_up_batch",
+                 .cards = {kW29C},
+                 .args = kBatch,
+                 .keys = "",
+                 .code = 0,
+                 .spin_up = true},
         Scenario{.name = "no_pci_bios",
                  .cards = {kW29C},
                  .args = {},

@@ -66,7 +66,14 @@ INSTANTIATE_TEST_SUITE_P(
                  {W(0x03), E("ready"), R(0x06), W(0x00)}},
         DiskCase{"ready again", {DiskState::ready, 0}, {E("ready"), R(0x00)}},
         DiskCase{"changed event", {DiskState::ready, 0}, {E("changed"), W(0x06), W(0x00)}},
-        DiskCase{"error event", {DiskState::ready, 0}, {E("error"), R(0x20), W(0x20)}}),
+        DiskCase{"error event", {DiskState::ready, 0}, {E("error"), R(0x20), W(0x20)}},
+        // A BIOS that does not wait for the motor: one time-out after each
+        // diskette goes in, before its change line.
+        DiskCase{"spin-up", {DiskState::ready, 0, true},
+                 {R(0x80), R(0x00), W(0x00), E("none"), R(0x80), E("ready"), R(0x80), R(0x06),
+                  R(0x00)}},
+        DiskCase{"spin-up, write first", {DiskState::write_protected, 0, true},
+                 {W(0x80), W(0x03), R(0x00)}}),
     [](const auto& info) {
         std::string n = info.param.name;
         for (char& ch : n)

@@ -92,6 +92,8 @@ public:
         disk_reads.pop_front();
         return s;
     }
+    int disk_resets = 0;
+    void disk_reset(uint8_t) override { ++disk_resets; }
     DiskStatus disk_write(uint8_t, uint8_t, uint8_t, uint8_t, const uint8_t*) override {
         ++disk_calls;
         if (disk_writes.empty()) return disk_default;

@@ -27,6 +27,8 @@ Json drive_json(const MachineDrive& d) {
     Json j = Json::object();
     if (!d.disk.is_null()) j["disk"] = d.disk;
     if (!d.dir.empty()) j["dir"] = d.dir;
+    if (d.spin_up) j["spin_up"] = true;
+    if (d.read_error_after >= 0) j["read_error_after"] = d.read_error_after;
     return j;
 }
 
@@ -43,6 +45,8 @@ std::string MachineFile::json() const {
     if (!faults.is_null()) j["faults"] = faults;
     if (bios_dirties_esp) j["bios_dirties_esp"] = true;
     if (!pci_bios) j["pci_bios"] = false;
+    if (!a20.empty()) j["a20"] = a20;
+    if (!dos_fail_allowed) j["dos_fail_allowed"] = false;
     return j.dump();
 }
 

@@ -28,6 +28,8 @@ struct MachineCard {
 struct MachineDrive {
     Json disk{};         // A: and B: only: "ready", "none", ... or {{"error", N}}
     std::string dir{};   // the folder of the drive's files
+    bool spin_up = false;  // the first access after a diskette goes in times out
+    int64_t read_error_after = -1;  // under --dos: bytes of file reads before a bad sector
 };
 
 struct MachineFile {
@@ -37,6 +39,8 @@ struct MachineFile {
     Json faults{};                // e.g. power_cut_after(N)
     bool bios_dirties_esp = false;
     bool pci_bios = true;
+    std::string a20{};             // "port92": the keyboard controller does not gate A20
+    bool dos_fail_allowed = true;  // DOS offers Fail to a critical-error handler
 
     std::string json() const;
     void write(const std::filesystem::path& file) const;

@@ -1,0 +1,40 @@
+# CRITICAL.COM: reads 16 bytes of A:\X.BIN under an INT 24h handler that
+# answers Fail whatever DOS allows. Exit 6: the read failed and the program
+# went on; 7: it worked; 5: the file did not open. A DOS that does not allow
+# Fail aborts the program before any of them.
+
+        .code16
+        .section .text.start, "ax"
+        .globl _start
+_start:
+        movw    $0x2524, %ax
+        movw    $always_fail, %dx
+        int     $0x21
+        movw    $0x3D00, %ax
+        movw    $name, %dx
+        int     $0x21
+        jc      not_opened
+        movw    %ax, %bx
+        movb    $0x3F, %ah
+        movw    $16, %cx
+        movw    $buffer, %dx
+        int     $0x21
+        jc      read_failed
+        movw    $0x4C07, %ax
+        int     $0x21
+read_failed:
+        movw    $0x4C06, %ax
+        int     $0x21
+not_opened:
+        movw    $0x4C05, %ax
+        int     $0x21
+
+always_fail:
+        movb    $3, %al
+        iret
+
+        .section .data.critical, "aw"
+name:   .asciz  "A:\\X.BIN"
+buffer: .space  16
+
+        .section .note.GNU-stack, "", @progbits
