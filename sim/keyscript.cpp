@@ -26,6 +26,31 @@ constexpr Named kNamedKeys[] = {
 
 uint16_t key_word_for_char(char c) { return host::us_key_word(c); }
 
+std::optional<DiskEvent> parse_disk_event(const std::string& text, std::string* error) {
+    error->clear();
+    if (text.size() < 8 || text.compare(0, 5, "disk ") != 0 || (text[5] != 'A' && text[5] != 'B') ||
+        text[6] != ' ')
+        return std::nullopt;
+    DiskEvent ev{text[5], text.substr(7), 0};
+    if (ev.state.compare(0, 6, "error ") == 0) {
+        const std::string num = ev.state.substr(6);
+        char* endp = nullptr;
+        const unsigned long v = std::strtoul(num.c_str(), &endp, 0);
+        // Status 0 is success, not an error a drive could report.
+        if (num.empty() || *endp != '\0' || v == 0 || v > 0xFF) {
+            *error = "bad status";
+            return std::nullopt;
+        }
+        ev.state = "error";
+        ev.error = static_cast<uint8_t>(v);
+    } else if (ev.state != "ready" && ev.state != "none" && ev.state != "write-protected" &&
+               ev.state != "changed") {
+        *error = "unknown disk state";
+        return std::nullopt;
+    }
+    return ev;
+}
+
 std::optional<std::vector<ScriptItem>> parse_key_script(const std::string& script,
                                                         std::string* error) {
     std::vector<ScriptItem> items;
@@ -59,27 +84,14 @@ std::optional<std::vector<ScriptItem>> parse_key_script(const std::string& scrip
         }
         if (found) continue;
         // <disk A ready>, <disk B error 0x10>, ...
-        if (name.size() >= 8 && name.compare(0, 5, "disk ") == 0 &&
-            (name[5] == 'A' || name[5] == 'B') && name[6] == ' ') {
-            DiskEvent ev{name[5], name.substr(7), 0};
-            if (ev.state.compare(0, 6, "error ") == 0) {
-                const std::string num = ev.state.substr(6);
-                char* endp = nullptr;
-                const unsigned long v = std::strtoul(num.c_str(), &endp, 0);
-                // Status 0 is success, not an error a drive could report.
-                if (num.empty() || *endp != '\0' || v == 0 || v > 0xFF) {
-                    *error = "key script: bad status in <" + name + ">";
-                    return std::nullopt;
-                }
-                ev.state = "error";
-                ev.error = static_cast<uint8_t>(v);
-            } else if (ev.state != "ready" && ev.state != "none" &&
-                       ev.state != "write-protected" && ev.state != "changed") {
-                *error = "key script: unknown disk state in <" + name + ">";
-                return std::nullopt;
-            }
-            items.push_back({false, 0, ev});
+        std::string bad;
+        if (const auto ev = parse_disk_event(name, &bad)) {
+            items.push_back({false, 0, *ev});
             continue;
+        }
+        if (!bad.empty()) {
+            *error = "key script: " + bad + " in <" + name + ">";
+            return std::nullopt;
         }
         *error = "key script: unknown key <" + name + ">";
         return std::nullopt;

@@ -20,6 +20,11 @@ struct ScriptItem {
     DiskEvent event;  // otherwise
 };
 
+// "disk A ready", "disk B error 0x10", ... (what a script writes between
+// < and >); nullopt when `text` is no disk event, with *error set when it
+// names a disk but says nothing it knows.
+std::optional<DiskEvent> parse_disk_event(const std::string& text, std::string* error);
+
 // Parses a script; on a malformed one returns nullopt and sets *error.
 std::optional<std::vector<ScriptItem>> parse_key_script(const std::string& script,
                                                         std::string* error);

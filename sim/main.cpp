@@ -14,6 +14,7 @@
 #include "sim/dos_pc/dos_pc.h"
 #include "sim/headless.h"
 #include "sim/machine.h"
+#include "sim/prompt.h"
 #include "sim/report.h"
 #include "sim/screendump.h"
 #include "sim/sim_platform.h"
@@ -147,6 +148,7 @@ int main(int argc, char** argv) {
     }
     machine->set_trace(trace);
 
+    vv::sim::MachinePrompt prompt(*machine);
     std::unique_ptr<vv::host::Frontend> frontend;
     vv::sim::Headless* headless = nullptr;
     if (opt.headless) {
@@ -154,7 +156,7 @@ int main(int argc, char** argv) {
         headless = h.get();
         frontend = std::move(h);
     } else {
-        frontend = vv::term::open_terminal();
+        frontend = vv::term::open_terminal(&prompt);
     }
 
     std::vector<const char*> args;

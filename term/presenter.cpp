@@ -193,15 +193,38 @@ void Presenter::resized() {
     redraw_all();
 }
 
+void Presenter::suspend() {
+    if (!active_) return;
+    endwin();
+    std::fflush(out_);
+    tcsetattr(fd_, TCSADRAIN, &found_);
+}
+
 void Presenter::continued() {
+    if (!active_) return;
     reset_prog_mode();
     resized();
 }
+
+void Presenter::show_prompt(const std::string& text, int cursor) {
+    const int row = LINES - 1;
+    const CellLook look = look_of(curses_->mode, 0x70);  // black on light grey
+    attrset(curses_->attributes(look) | COLOR_PAIR(look.pair));
+    mvaddnstr(row, 0, (text + std::string(static_cast<size_t>(std::max(COLS, 1)), ' ')).c_str(), COLS);
+    attrset(A_NORMAL);
+    move(row, std::min(cursor, COLS - 1));
+    refresh();
+}
+
+void Presenter::hide_prompt() { redraw_all(); }
 
 void Presenter::redraw_all() {
     erase();
     clearok(curscr, TRUE);
     shown_valid_ = false;
+    // A larger terminal shows the screen in its middle, blank around it.
+    top_ = too_small_ ? 0 : (LINES - kRows) / 2;
+    left_ = too_small_ ? 0 : (COLS - kCols) / 2;
     if (too_small_) {
         draw_size_message();
     } else if (have_screen_) {
@@ -228,14 +251,14 @@ void Presenter::draw_changes() {
             const Cell& want = wanted_.cells[r][c];
             const Cell& have = shown_.cells[r][c];
             if (!shown_valid_ || want.ch != have.ch || want.attr != have.attr)
-                curses_->put(r, c, want);
+                curses_->put(top_ + r, left_ + c, want);
         }
     }
     shown_ = wanted_;
     shown_valid_ = true;
     const int row = std::clamp(wanted_.cursor_row, 1, kRows);
     const int col = std::clamp(wanted_.cursor_col, 1, kCols);
-    move(row - 1, col - 1);
+    move(top_ + row - 1, left_ + col - 1);
     refresh();
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "seam/screen.h"
 
@@ -24,8 +25,16 @@ public:
     void show(const Screen& screen);
     // The window changed size: asks the terminal for it and draws again.
     void resized();
+    // The program is about to stop itself: the terminal as it was found,
+    // curses kept for continued().
+    void suspend();
     // The program was stopped and continued: terminal modes and screen again.
     void continued();
+    // One line of the host's own: below the 80x25 screen when the terminal
+    // has a row to spare, else over its last row; the cursor at `cursor`.
+    void show_prompt(const std::string& text, int cursor);
+    // The prompt's row as it was.
+    void hide_prompt();
     // The screen cannot be shown; the request for a larger window is.
     bool too_small() const { return too_small_; }
 
@@ -46,6 +55,8 @@ private:
     bool too_small_ = false;
     bool have_screen_ = false;
     bool shown_valid_ = false;
+    int top_ = 0;  // where the 80x25 screen starts on the terminal
+    int left_ = 0;
     Screen wanted_{};
     Screen shown_{};
     std::unique_ptr<Curses> curses_;

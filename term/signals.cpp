@@ -14,13 +14,15 @@
 namespace vv::term {
 namespace {
 
-constexpr int kEnding[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGPIPE};
+constexpr int kEnding[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+constexpr int kSuspend[] = {SIGTSTP};  // kept ignored when the program was started so
 constexpr int kNotices[] = {SIGWINCH, SIGCONT};
 constexpr int kCrashes[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 volatile sig_atomic_t g_pending = 0;
 volatile sig_atomic_t g_resized = 0;
 volatile sig_atomic_t g_continued = 0;
+volatile sig_atomic_t g_suspend = 0;
 int g_wake[2] = {-1, -1};
 bool g_active = false;
 
@@ -29,7 +31,7 @@ struct Saved {
     bool installed;
     struct sigaction action;
 };
-Saved g_saved[std::size(kEnding) + std::size(kNotices)];
+Saved g_saved[std::size(kEnding) + std::size(kSuspend) + std::size(kNotices)];
 
 void on_signal(int sig) {
     const int saved_errno = errno;
@@ -37,6 +39,8 @@ void on_signal(int sig) {
         g_resized = 1;
     } else if (sig == SIGCONT) {
         g_continued = 1;
+    } else if (sig == SIGTSTP) {
+        g_suspend = 1;
     } else if (g_pending == 0) {
         g_pending = sig;
     }
@@ -94,8 +98,10 @@ SignalWatch::SignalWatch() {
     g_pending = 0;
     g_resized = 0;
     g_continued = 0;
+    g_suspend = 0;
     size_t n = 0;
     for (int sig : kEnding) install(sig, true, &g_saved[n++]);
+    for (int sig : kSuspend) install(sig, true, &g_saved[n++]);
     for (int sig : kNotices) install(sig, false, &g_saved[n++]);
     g_active = true;
 }
@@ -129,6 +135,27 @@ bool SignalWatch::take_resized() {
     const bool r = g_resized != 0;
     g_resized = 0;
     return r;
+}
+
+bool SignalWatch::take_suspend() {
+    const bool s = g_suspend != 0;
+    g_suspend = 0;
+    return s;
+}
+
+// Stops the process as the default action would, then catches Ctrl-Z again.
+void SignalWatch::stop_process() {
+    struct sigaction stop {}, mine {};
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    if (sigaction(SIGTSTP, &stop, &mine) != 0) return;
+    sigset_t tstp, before;
+    sigemptyset(&tstp);
+    sigaddset(&tstp, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &tstp, &before);
+    raise(SIGTSTP);  // returns after SIGCONT
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    sigaction(SIGTSTP, &mine, nullptr);
 }
 
 bool SignalWatch::take_continued() {

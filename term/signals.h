@@ -1,6 +1,6 @@
-// The signals a terminal program must answer: those that end it (held back
-// while a chip is busy, by the front end's choice of when to act), window
-// size changes, and continuing after a stop. A handler only notes what came
+// The signals a terminal program must answer: those that end it and Ctrl-Z
+// (both held back while a chip is busy, by the front end's choice of when
+// to act), window size changes, and continuing after a stop. A handler only notes what came
 // and wakes the key wait through a pipe; everything else happens in the
 // front end, outside signal context.
 #pragma once
@@ -12,7 +12,7 @@ namespace vv::term {
 
 class SignalWatch {
 public:
-    // Catches SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP and SIGPIPE (except
+    // Catches SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE and SIGTSTP (except
     // those the program was started with ignored), SIGWINCH and SIGCONT.
     // One at a time per process.
     SignalWatch();
@@ -29,6 +29,10 @@ public:
     int take_pending();
     bool take_resized();
     bool take_continued();
+    // Ctrl-Z came (SIGTSTP) and was not acted on yet.
+    bool take_suspend();
+    // Stops the process now, as Ctrl-Z would have; returns once continued.
+    void stop_process();
 };
 
 // Last resort for a crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) while

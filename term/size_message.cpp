@@ -6,7 +6,7 @@ std::vector<std::string> size_message(int cols, int rows) {
     const std::string text = "VEROVAVE needs a terminal of at least " + std::to_string(kNeededCols) +
                              " columns and " + std::to_string(kNeededRows) +
                              " rows; this one has " + std::to_string(cols) + " columns and " +
-                             std::to_string(rows) + " rows. Please make the window larger.";
+                             std::to_string(rows) + " rows. Please make the window larger, or press Ctrl-C to leave.";
     const size_t width = cols > 0 ? static_cast<size_t>(cols) : 1;
     std::vector<std::string> lines;
     std::string line;

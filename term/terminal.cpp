@@ -39,10 +39,11 @@ bool same_device(int a, int b) {
 //
 // Ending signals follow host::Interrupted: held from flash_busy(true) to
 // flash_busy(false) and thrown there, otherwise thrown from the next call,
-// and a key wait wakes for them at once.
+// and a key wait wakes for them at once. Ctrl-Z is held the same way and
+// then stops the program, the terminal restored, until it is continued.
 class Terminal final : public host::Frontend {
 public:
-    Terminal() {
+    explicit Terminal(HostPrompt* prompt) : prompt_(prompt) {
         g_open = this;
         g_previous_terminate = std::set_terminate(on_terminate);
     }
@@ -61,6 +62,10 @@ public:
             const KeyReader::Result r = keys_->next(signals_.wake_fd());
             switch (r.event) {
             case KeyReader::Event::key:
+                if (prompt_ != nullptr && r.word == kPromptKey) {
+                    host_prompt();
+                    break;
+                }
                 // Nothing is chosen blind while the screen cannot be seen.
                 if (!presenter_->too_small()) return r.word;
                 break;
@@ -118,11 +123,50 @@ private:
 
     void act_on_signals() {
         signals_.drain();
+        if (busy_ == 0 && signals_.take_suspend()) suspend();
         if (presenter_ != nullptr) {
             if (signals_.take_continued()) presenter_->continued();
             if (signals_.take_resized()) presenter_->resized();
         }
         if (busy_ == 0 && signals_.pending() != 0) throw host::Interrupted{signals_.take_pending()};
+    }
+
+    // The host's prompt line until a second Ctrl-]: typed keys edit it,
+    // Enter runs it and shows the answer; the program sees none of them.
+    void host_prompt() {
+        static constexpr char kLead[] = "emulator> ";
+        std::string line, answer;
+        for (;;) {
+            presenter_->show_prompt(answer.empty() ? kLead + line : kLead + line + "   " + answer,
+                                    static_cast<int>(sizeof kLead - 1 + line.size()));
+            const KeyReader::Result r = keys_->next(signals_.wake_fd());
+            if (r.event == KeyReader::Event::closed) throw host::Interrupted{SIGHUP};
+            if (r.event == KeyReader::Event::wake) {
+                act_on_signals();
+                continue;
+            }
+            if (r.word == kPromptKey) break;
+            const auto ch = static_cast<char>(r.word & 0xFF);
+            if (r.word == kEnterKey) {
+                answer = line.empty() ? "" : "-- " + prompt_->run(line);
+                line.clear();
+            } else if (r.word == kBackspaceKey) {
+                if (!line.empty()) line.pop_back();
+            } else if (ch >= 0x20 && ch < 0x7F && line.size() < kPromptMax) {
+                line += ch;
+                answer.clear();
+            }
+        }
+        presenter_->hide_prompt();
+    }
+
+    // Ctrl-Z: the terminal as it was found while the job is stopped, the
+    // screen drawn again when it goes on.
+    void suspend() {
+        if (presenter_ != nullptr) presenter_->suspend();
+        signals_.stop_process();
+        if (presenter_ != nullptr) presenter_->continued();
+        signals_.take_continued();
     }
 
     void enter_full_screen() {
@@ -146,6 +190,11 @@ private:
         keys_ = std::make_unique<KeyReader>(fileno(in));
     }
 
+    static constexpr uint16_t kEnterKey = 0x1C0D;
+    static constexpr uint16_t kBackspaceKey = 0x0E08;
+    static constexpr size_t kPromptMax = 60;
+
+    HostPrompt* prompt_;
     SignalWatch signals_;
     std::unique_ptr<Presenter> presenter_;
     std::unique_ptr<KeyReader> keys_;
@@ -156,6 +205,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<host::Frontend> open_terminal() { return std::make_unique<Terminal>(); }
+std::unique_ptr<host::Frontend> open_terminal(HostPrompt* prompt) {
+    return std::make_unique<Terminal>(prompt);
+}
 
 }  // namespace vv::term

@@ -1,8 +1,10 @@
 // Ending signals against the rule of host::Interrupted, in stream mode (no
 // terminal needed): held while a chip is busy, thrown at the next call
-// otherwise.
+// otherwise. Ctrl-Z is held the same way and then stops the program.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -81,8 +83,46 @@ std::string signal_name(const ::testing::TestParamInfo<int>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ending, HeldSignals,
-                         ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGPIPE),
+                         ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE),
                          signal_name);
+
+// Ctrl-Z during a flash operation: nothing stops until the chip is done,
+// then the program stops like any job, and goes on when continued. In a
+// child of its own process group, which its parent can continue.
+TEST(Suspend, WaitsForTheEndOfTheFlashOperationThenStops) {
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setpgid(0, 0);
+        close(report[0]);
+        auto fe = open_terminal();
+        fe->flash_busy(true);
+        raise(SIGTSTP);
+        if (write(report[1], "b", 1) != 1) _exit(2);  // still running while busy
+        fe->flash_busy(false);                        // stops here
+        if (write(report[1], "c", 1) != 1) _exit(2);
+        fe->write_stdout("", 0);  // Ctrl-Z ends nothing
+        _exit(0);
+    }
+    close(report[1]);
+    char byte = 0;
+    ASSERT_EQ(read(report[0], &byte, 1), 1);
+    EXPECT_EQ(byte, 'b');
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+    ASSERT_TRUE(WIFSTOPPED(status)) << "status " << status;
+    fcntl(report[0], F_SETFL, O_NONBLOCK);
+    EXPECT_EQ(read(report[0], &byte, 1), -1) << "went on while stopped";
+    fcntl(report[0], F_SETFL, 0);
+    ASSERT_EQ(kill(child, SIGCONT), 0);
+    ASSERT_EQ(read(report[0], &byte, 1), 1);
+    EXPECT_EQ(byte, 'c');
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    close(report[0]);
+}
 
 TEST(SignalWatch, LeavesSignalsIgnoredAndPutsHandlersBack) {
     struct sigaction ignore {}, before {}, during {}, after {};

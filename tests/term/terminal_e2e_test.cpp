@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/machine_file.h"
 #include "support/temp_dir.h"
 #include "support/text.h"
 #include "term/grid.h"
@@ -135,21 +136,24 @@ protected:
     }
 
     // Mismatches between the terminal and the cell screen, at most a few. A
-    // terminal of eight colours shows bright text as bold.
+    // terminal of eight colours shows bright text as bold. A larger terminal
+    // shows the screen in its middle.
     std::string differences(const CellScreen& want, bool eight_colours = false) const {
         const Grid grid = parse_capture(session_->capture(true));
         std::ostringstream diff;
         int found = 0;
         const int rows = static_cast<int>(grid.size());
+        const int top = std::max(0, (rows - 25) / 2);
+        const int left = grid.empty() ? 0 : std::max(0, (static_cast<int>(grid[0].size()) - 80) / 2);
         for (int r = 0; r < rows && found < 5; ++r) {
             for (int c = 0; c < static_cast<int>(grid[r].size()) && found < 5; ++c) {
                 const GridCell& got = grid[r][c];
                 std::string text = " ";
                 int fg = got.fg, bg = 0;  // around the screen: black blanks
                 bool bold = false;
-                if (r < 25 && c < 80) {
-                    text = want.text[r][c];
-                    const int attr = want.attrs[r][c];
+                if (r >= top && r < top + 25 && c >= left && c < left + 80) {
+                    text = want.text[r - top][c - left];
+                    const int attr = want.attrs[r - top][c - left];
                     fg = kAnsi[eight_colours ? attr & 7 : attr & 15];
                     bold = eight_colours && (attr & 8) != 0;
                     bg = kAnsi[(attr >> 4) & 7];
@@ -206,7 +210,8 @@ TEST_P(MainScreen, ShowsTheCellScreenWithItsColoursAndCursor) {
                            seconds(10)))
         << diff;
     EXPECT_EQ(session_->query("#{cursor_x},#{cursor_y}"),
-              std::to_string(main_screen_.cursor_col - 1) + "," + std::to_string(main_screen_.cursor_row - 1));
+              std::to_string(main_screen_.cursor_col - 1 + (w.cols - 80) / 2) + "," +
+                  std::to_string(main_screen_.cursor_row - 1 + (w.rows - 25) / 2));
     session_->type("3");
     EXPECT_EQ(exit_code(), 0);
     expect_terminal_as_found();
@@ -390,11 +395,70 @@ INSTANTIATE_TEST_SUITE_P(Table, WaysOut,
                          ::testing::Values(WayOut{"menu_3", "3", 0, 0},
                                            WayOut{"ctrl_c", "C-c", 0, 128 + SIGINT},
                                            WayOut{"ctrl_backslash", "C-\\", 0, 128 + SIGQUIT},
-                                           WayOut{"ctrl_z", "C-z", 0, 128 + SIGTSTP},
                                            WayOut{"sigterm", nullptr, SIGTERM, 128 + SIGTERM},
                                            WayOut{"sighup", nullptr, SIGHUP, 128 + SIGHUP},
                                            WayOut{"crash", nullptr, SIGSEGV, -1}),
                          [](const ::testing::TestParamInfo<WayOut>& i) { return i.param.name; });
+
+// Ctrl-Z stops the program as a shell with job control expects: the
+// terminal back as the shell had it, and on `fg` the screen again, the
+// program going on where it was.
+TEST_F(TerminalRun, CtrlZSuspendsAndFgRedraws) {
+    session_ = std::make_unique<TmuxSession>(80, 25, "PS1='$ ' exec bash --norc --noprofile -i", env(),
+                                             dir_);
+    session_->type(shell_quote(VV_SIM_BINARY));
+    session_->send_keys({"Enter"});
+    ASSERT_TRUE(wait_for("Please Select:")) << session_->capture();
+    session_->send_keys({"C-z"});
+    ASSERT_TRUE(wait_for("Stopped")) << session_->capture();
+    EXPECT_EQ(session_->query("#{alternate_on}"), "0");
+    EXPECT_EQ(session_->query("#{cursor_flag}"), "1");
+    session_->type("fg");
+    session_->send_keys({"Enter"});
+    ASSERT_TRUE(wait_for("Please Select:")) << session_->capture();
+    std::string diff;
+    EXPECT_TRUE(eventually([&] { return (diff = differences(main_screen_)).empty(); }, seconds(10)))
+        << diff;
+    session_->type("3");
+    ASSERT_TRUE(eventually([&] { return session_->query("#{alternate_on}") == "0"; }));
+    session_->type("echo VV-RC=$?");  // fg's status: the program's
+    session_->send_keys({"Enter"});
+    EXPECT_TRUE(wait_for("VV-RC=0")) << session_->capture();
+}
+
+// The emulator's own prompt resolves what the key script's events resolve
+// headless: a backup to A: with no diskette, the diskette put in at the
+// "insert" prompt. The program never sees the prompt's keys.
+TEST_F(TerminalRun, EmulatorPromptPutsADisketteIn) {
+    fs::create_directories(dir_ / "floppy");
+    MachineFile m = standard_machine({MachineCard{"W29C"}}, "none");
+    m.drives['A'].dir = "floppy";
+    m.write(dir_ / "none.json");
+    for (const int rows : {25, 30}) {  // over row 25, and below the screen
+        fs::remove(dir_ / "floppy" / "b.bin");
+        fs::remove(dir_ / "rc");
+        start(80, rows, {}, "--machine none.json");
+        ASSERT_TRUE(wait_for("Please Select:")) << session_->capture();
+        session_->type("1a:\\b.bin");
+        session_->send_keys({"Enter"});
+        ASSERT_TRUE(wait_for("Insert a floppy disk")) << session_->capture();
+        session_->send_keys({"C-]"});
+        session_->type("disk A ready");
+        session_->send_keys({"Enter"});
+        ASSERT_TRUE(wait_for("emulator>    -- drive A: ready")) << session_->capture();
+        const std::string with_prompt = session_->capture();
+        EXPECT_NE(with_prompt.find("Insert a floppy disk"), std::string::npos);
+        session_->send_keys({"C-]"});
+        ASSERT_TRUE(wait_gone("emulator>")) << session_->capture();
+        session_->type("y");
+        ASSERT_TRUE(wait_for("Backup Success")) << session_->capture();
+        EXPECT_TRUE(fs::exists(dir_ / "floppy" / "b.bin"));
+        session_->send_keys({"Enter"});
+        session_->type("3");
+        EXPECT_EQ(exit_code(), 0);
+        session_.reset();
+    }
+}
 
 TEST_F(TerminalRun, SmallWindowAsksForMoreRoomUntilEnlarged) {
     start(70, 20);
