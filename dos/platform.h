@@ -50,6 +50,7 @@ public:
     uint16_t read_key(const Screen& screen, KeyWait kind) override;
     void present(const Screen& screen) override;
     void write_stdout(const char* bytes, size_t size) override;
+    void write_stderr(const char* bytes, size_t size) override;
 
     void flash_busy(bool busy) override;
 
@@ -58,6 +59,7 @@ private:
 
     bool pci_bios_present();
     bool stdout_is_console();
+    void write_handle(uint16_t handle, const char* bytes, size_t size);
     void set_cursor(int row, int col);
 
     Tri pci_bios_ = Tri::unknown;

@@ -109,7 +109,7 @@ TEST(BackupBlocks, TheLongerOfByteTwoAndTheImageChain) {
 // The chip as a byte buffer, erased past the bytes given.
 class BufferRom final : public RomBytes {
 public:
-    explicit BufferRom(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {
+    explicit BufferRom(std::vector<uint8_t> bytes) : RomBytes(kChipSize), bytes_(std::move(bytes)) {
         bytes_.resize(kChipSize, 0xFF);
     }
     void read(uint32_t offset, uint8_t* out, uint8_t size) override {
