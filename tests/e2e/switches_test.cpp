@@ -326,5 +326,77 @@ INSTANTIATE_TEST_SUITE_P(
                (std::get<1>(info.param) == Program::dos ? "_dos" : "_built_in");
     });
 
+// Real option ROMs as Debian ships them (ipxe-qemu, seabios): none is a
+// whole number of 16 KB blocks summing to 0, so each is refused, with its
+// reason; padded to whole blocks with its sum fixed, one that fits 128 KB
+// is accepted.
+std::vector<std::filesystem::path> real_option_roms() {
+    std::vector<std::filesystem::path> found;
+    const std::pair<const char*, const char*> places[] = {{"/usr/lib/ipxe/qemu", ".rom"},
+                                                          {"/usr/share/seabios", ".bin"}};
+    for (const auto& [folder, ext] : places) {
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
+            const std::string leaf = e.path().filename().string();
+            const bool vga = leaf.rfind("vgabios-", 0) == 0;
+            if (e.is_regular_file() && e.path().extension() == ext &&
+                (vga || std::string(folder).find("ipxe") != std::string::npos))
+                found.push_back(e.path());
+        }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+std::string with_commas(size_t n) {
+    std::string digits = std::to_string(n);
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(static_cast<size_t>(at), ",");
+    return digits;
+}
+
+class RealRoms : public SimFixture, public ::testing::WithParamInterface<Program> {};
+
+TEST_P(RealRoms, RefusedWithTheirReasonAndAcceptedWhenPadded) {
+    const auto roms = real_option_roms();
+    if (roms.empty())
+        GTEST_SKIP() << "no option ROMs of Debian's ipxe-qemu or seabios packages installed";
+    const std::string dos = GetParam() == Program::dos ? VV_DOS_COM : "";
+    std::filesystem::create_directories(dir / "floppy-a");
+    write_machine(standard_machine({{"W29C", 128}}));
+    const std::string card = "Card 1 (PCI 00:08.0, 128 KB limit): ";
+    for (const auto& path : roms) {
+        SCOPED_TRACE(path.string());
+        Bytes rom = read_bytes(path);
+        const size_t whole = rom.size() / 16384 * 16384;
+        write_file("floppy-a/R.ROM", rom);
+        const SimResult refused = run({"/i", "a:\\r.rom"}, {.dos = dos});
+        EXPECT_EQ(refused.code, 4) << refused.out;
+        const std::string reason =
+            rom.size() / 1024 > 128 ? "larger than the card's 128 KB limit by more than 1,023 bytes"
+                                    : "the byte sum over the whole blocks is " +
+                                          sum_of(rom, whole) + ", not 0";
+        const std::string line = card + "refused: a:\\r.rom is " + with_commas(rom.size()) + " bytes: ";
+        const size_t at = refused.out.find(line);
+        ASSERT_NE(at, std::string::npos) << refused.out;
+        EXPECT_NE(refused.out.find(reason, at), std::string::npos) << refused.out;
+        if (rom.size() > 128 * 1024) continue;
+
+        rom.resize((rom.size() + 16383) / 16384 * 16384, 0);
+        uint32_t sum = 0;
+        for (size_t k = 0; k + 1 < rom.size(); ++k) sum += rom[k];
+        rom.back() = static_cast<uint8_t>(256 - sum % 256);
+        write_file("floppy-a/R.ROM", rom);
+        const SimResult accepted = run({"/i", "a:\\r.rom"}, {.dos = dos});
+        EXPECT_EQ(accepted.code, 0) << accepted.out;
+        EXPECT_NE(accepted.out.find(card + "accepted\n"), std::string::npos) << accepted.out;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, RealRoms, ::testing::Values(Program::built_in, Program::dos),
+                         [](const auto& info) {
+                             return std::string(info.param == Program::dos ? "dos" : "built_in");
+                         });
+
 }  // namespace
 }  // namespace vv::test
