@@ -59,7 +59,7 @@ struct Run {
     InteractiveReport interactive;
     BatchReport batch;
     // A run from the command line alone: no screen, no key.
-    bool scripted() const { return task != Task::menu; }
+    bool scripted() const { return task != Task::menu || Param_Mode != 0; }
     // What the operations tell the user, in the run's mode.
     Report& report() { return scripted() ? static_cast<Report&>(batch) : interactive; }
 };
