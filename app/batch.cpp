@@ -1,8 +1,10 @@
 #include "app/batch.h"
 
-#include "app/verovave.h"
 #include "app/operations.h"
+#include "app/verovave.h"
+#include "app/wording.h"
 #include "flash/flashsub.h"
+#include "seam/mem.h"
 
 namespace vv {
 namespace {
@@ -17,33 +19,126 @@ constexpr const char* kResultLines[] = {
     "Fail: Invalid disk!\n",
 };
 
+constexpr char kCardMark = '#';
+
+bool has_card_mark(const char* name) {
+    for (; *name != '\0'; ++name)
+        if (*name == kCardMark) return true;
+    return false;
+}
+
+// Backup_Param with every mark replaced by the card's number, into
+// Backup_Name; Backup_Name_Fits says whether it fits.
+void name_backup(Run& run, int16_t number) {
+    char digits[4];
+    uint8_t count = 0;
+    for (int16_t n = number; n != 0 || count == 0; n = static_cast<int16_t>(n / 10))
+        digits[count++] = static_cast<char>('0' + n % 10);
+    size_t at = 0;
+    bool fits = true;
+    for (const char* c = run.Backup_Param; *c != '\0' && fits; ++c) {
+        const size_t need = *c == kCardMark ? count : 1;
+        if (at + need >= static_cast<size_t>(kNameSize)) {
+            fits = false;
+        } else if (*c == kCardMark) {
+            for (uint8_t k = count; k > 0; --k) run.Backup_Name[at++] = digits[k - 1];
+        } else {
+            run.Backup_Name[at++] = *c;
+        }
+    }
+    run.Backup_Name[fits ? at : 0] = '\0';
+    run.Backup_Name_Fits = fits;
+}
+
+void progress(Run& run, const char* verb, int16_t devindex) {
+    if (run.Verbose_Mode != 0)
+        run.con.cprintf("%s card %d of %d..", verb, devindex + 1, run.cards.DeviceCount);
+}
+
+// The result line of a step; a refused image's reason follows on standard
+// error.
+void result_line(Run& run, Result result, const char* name) {
+    const uint8_t code = static_cast<uint8_t>(result);
+    if (run.Verbose_Mode == 0 || code >= sizeof kResultLines / sizeof kResultLines[0]) return;
+    run.con.printf("%s", kResultLines[code]);
+    if (result == Result::RES_INVALID_FILE) explain_refusal(run, name);
+}
+
+void difference_line(Run& run, const Difference& d) {
+    if (run.Verbose_Mode == 0) return;
+    if (d.count == 0) run.con.printf("Same!\n\n");
+    else
+        run.con.printf("Differs at offset 0x%05lX: %'lu bytes differ!\n\n",
+                       static_cast<unsigned long>(d.first), static_cast<unsigned long>(d.count));
+}
+
+// Every step of one card: its backup, saved and closed before the update
+// that may follow; its update; or its comparison.
+Result card_steps(Run& run, int16_t devindex, bool* differs) {
+    // A card that cannot be set up would leave the last card's ports and
+    // window in place: its update would program that card again.
+    const bool set_up = flash_setup(run.flash, static_cast<uint16_t>(run.cards.DeviceID),
+                                    static_cast<uint16_t>(devindex)) == 0;
+    RomNumber chip = RomNumber::ROM_UNKNOWN;
+    if (run.task == Task::batch && run.Backup_Param != nullptr) {
+        progress(run, "Backing up", devindex);
+        Result result = Result::RES_HW_ERROR;
+        if (set_up) {
+            name_backup(run, static_cast<int16_t>(devindex + 1));
+            chip = chip_of_card(run);
+            result = backup_card_as(run, chip);
+        }
+        result_line(run, result, run.Backup_Name);
+        if (result != Result::RES_PASS || run.Param_Mode == 0) return result;
+    }
+    if (run.task == Task::compare) {
+        progress(run, "Comparing", devindex);
+        Difference d;
+        const Result result = set_up ? compare_card(run, &d) : Result::RES_HW_ERROR;
+        if (result != Result::RES_PASS) {
+            result_line(run, result, run.Update_Name);
+            return result;
+        }
+        difference_line(run, d);
+        if (d.count != 0) *differs = true;
+        return result;
+    }
+    progress(run, "Updating", devindex);
+    Result result = Result::RES_HW_ERROR;
+    if (set_up) result = run.Backup_Param != nullptr ? update_card_as(run, chip) : update_card(run);
+    result_line(run, result, run.Update_Name);
+    return result;
+}
+
 }  // namespace
 
+bool backup_name_ready(Run& run) {
+    if (run.task != Task::batch || run.Backup_Param == nullptr) return true;
+    if (run.cards.DeviceCount <= 1 || has_card_mark(run.Backup_Param)) return true;
+    if (run.Verbose_Mode != 0) {
+        run.con.printf("%s", kResultLines[static_cast<uint8_t>(Result::RES_OPEN_FAIL)]);
+        run.con.eprintf("%s has no %c for the card number, and there are %d cards\n",
+                        run.Backup_Param, kCardMark, run.cards.DeviceCount);
+    }
+    return false;
+}
+
 char batch_driver(Run& run) {
+    bool differs = false;
     for (int16_t devindex = 0; devindex < run.cards.DeviceCount; ++devindex) {
         // A signal is held for the whole card, so that its result line is
         // written before the program ends and the cards after it are left
         // alone; it takes effect when the hold ends.
         run.pf.flash_busy(true);
-        if (run.Verbose_Mode != 0)
-            run.con.cprintf("Updating card %d of %d..", devindex + 1, run.cards.DeviceCount);
-        // A card that cannot be set up would leave the last card's ports and
-        // window in place: its update would program that card again.
-        Result result = Result::RES_HW_ERROR;
-        if (flash_setup(run.flash, static_cast<uint16_t>(run.cards.DeviceID),
-                        static_cast<uint16_t>(devindex)) == 0)
-            result = update_card(run);
-        const uint8_t code = static_cast<uint8_t>(result);
-        if (run.Verbose_Mode != 0 && code < sizeof kResultLines / sizeof kResultLines[0])
-            run.con.printf("%s", kResultLines[code]);
+        const Result result = card_steps(run, devindex, &differs);
         run.pf.flash_busy(false);
         if (result != Result::RES_PASS) {
             main_end(run);
-            return static_cast<char>(code + 1);
+            return static_cast<char>(static_cast<uint8_t>(result) + 1);
         }
     }
     main_end(run);
-    return 0;
+    return differs ? kCardDiffers : 0;
 }
 
 }  // namespace vv

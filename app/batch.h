@@ -1,8 +1,16 @@
-// Batch mode: the image of "/f" into every card, results as exit codes.
+// Batch mode: the image of "/f" into every card, the backups of "/b" (each
+// before its card's update), or the comparison of "/c"; results as exit
+// codes.
 #pragma once
 #include "app/state.h"
 
 namespace vv {
+
+// Exit code 8: under /c a card does not hold the image.
+constexpr char kCardDiffers = 8;
+
+// A backup name for several cards must carry the card number's mark.
+bool backup_name_ready(Run& run);
 
 // Ends through main_end; returns the exit code.
 char batch_driver(Run& run);

@@ -6,24 +6,44 @@
 
 namespace vv {
 
+// A listing always says why it lists nothing; an inspection needs no card.
 void BatchReport::verbose_line(const char* line) {
-    if (run_.Verbose_Mode != 0) con_.printf("%s", line);
+    const bool wanted = run_.task == Task::list ||
+                        (run_.Verbose_Mode != 0 && run_.task != Task::inspect);
+    if (wanted) con_.printf("%s", line);
 }
 
 void BatchReport::no_card() { verbose_line(text::batch_no_card); }
 
 void BatchReport::no_pci_bios() { verbose_line(text::batch_no_pci_bios); }
 
-void BatchReport::both_models() { con_.printf("%s", text::both_models); }
+void BatchReport::both_models() {
+    both_models_ = true;
+    con_.printf("%s", text::both_models);
+}
 
 int16_t BatchReport::choose_card(int16_t) { return kAllCards; }
 
 // No one waits at a batch run to press ESC.
 void BatchReport::unknown_chip() { verbose_line(text::batch_unknown_chip); }
 
-NameAnswer BatchReport::ask_name(Job, char* name) {
+NameAnswer BatchReport::ask_name(Job job, char* name) {
+    if (job == Job::backup) {
+        mem_copy(name, run_.Backup_Name, kNameSize);
+        return run_.Backup_Name_Fits ? NameAnswer::given : NameAnswer::unusable;
+    }
+    if (job == Job::compare)
+        return copy_name(name, run_.Compare_Param) ? NameAnswer::given : NameAnswer::unusable;
     mem_copy(name, run_.Param_Name, kNameSize);
     return run_.Param_Name_Overlong != nullptr ? NameAnswer::unusable : NameAnswer::given;
+}
+
+bool copy_name(char* name, const char* arg) {
+    const size_t len = str_len(arg);
+    name[0] = '\0';
+    if (len >= static_cast<size_t>(kNameSize)) return false;
+    mem_copy(name, arg, len + 1);
+    return true;
 }
 
 // Nobody can insert a diskette or slide its tab: the run fails instead.

@@ -22,11 +22,19 @@ public:
     void begin_wait(Job job) override;
     void step(Job job) override;
 
+    // The run met both card models: no card can be chosen.
+    bool saw_both_models() const { return both_models_; }
+
 private:
     void verbose_line(const char* line);
 
     const Run& run_;
     Console& con_;
+    bool both_models_ = false;
 };
+
+// `arg` into `name` (kNameSize) when it fits; false (and an empty name)
+// when it does not: a cut name may be another file.
+bool copy_name(char* name, const char* arg);
 
 }  // namespace vv

@@ -25,7 +25,7 @@ void show_warning(Console& con, int8_t left, const char* const (&rows)[N]) {
     reset_screen(con);
 }
 
-char mark_of(Job job) { return job == Job::update ? kUpdateMark : kBackupMark; }
+char mark_of(Job job) { return job == Job::backup ? kBackupMark : kUpdateMark; }
 
 }  // namespace
 
@@ -60,7 +60,7 @@ int16_t InteractiveReport::choose_card(int16_t count) {
 }
 
 NameAnswer InteractiveReport::ask_name(Job job, char* name) {
-    show_msg_box(con_, job == Job::update ? text::update_name_box : text::backup_name_box);
+    show_msg_box(con_, job == Job::backup ? text::backup_name_box : text::update_name_box);
     return INPUT(con_, name) == 1 ? NameAnswer::cancelled : NameAnswer::given;
 }
 

@@ -21,10 +21,28 @@ Result backup_card(Run& run) {
 
 // A batch run sets up one card after the other; only the one identified at
 // start-up is known, each other card is identified by the update itself.
-Result update_card(Run& run) {
+RomNumber known_chip(const Run& run) {
     const bool known = run.chip_identified && run.chip_busdevfun == run.fs.busdevfun;
-    const RomNumber chip = known ? run.ROM_NUMBER : RomNumber::ROM_UNKNOWN;
+    return known ? run.ROM_NUMBER : RomNumber::ROM_UNKNOWN;
+}
+
+Result update_card(Run& run) { return update_card_as(run, known_chip(run)); }
+
+RomNumber chip_of_card(Run& run) {
+    const RomNumber known = known_chip(run);
+    return known != RomNumber::ROM_UNKNOWN ? known : identify_chip(run.flash);
+}
+
+Result backup_card_as(Run& run, RomNumber chip) {
+    return SAVE(run.flash, run.report(), chip, run.Save_Name, run.last_flash);
+}
+
+Result update_card_as(Run& run, RomNumber chip) {
     return UPDATE(run.flash, run.report(), chip, run.Update_Name, run.last_flash);
+}
+
+Result compare_card(Run& run, Difference* difference) {
+    return COMPARE(run.flash, run.report(), known_chip(run), run.Update_Name, difference);
 }
 
 }  // namespace vv

@@ -16,6 +16,10 @@ namespace vv {
 
 constexpr uint8_t kFlagOn = 0xFF;
 
+// What a run does. One task per run; a switch that writes nothing wins over
+// one that writes: /l, then /i, then /c, then /b and /f together.
+enum class Task : uint8_t { menu, list, inspect, compare, batch };
+
 struct Run {
     explicit Run(Platform& platform)
         : pf(platform), con(platform), flash{platform, fs}, interactive(con), batch(*this, con) {}
@@ -36,6 +40,16 @@ struct Run {
     const char* Param_Name_Overlong = nullptr;
     char Update_Name[kNameSize] = {};
     char Save_Name[kNameSize] = {};
+    // The scripting switches: /l, and the arguments after /i, /c and /b as
+    // given (nullptr: not given). A name is used only when it fits kNameSize.
+    uint8_t List_Mode = 0;
+    const char* Inspect_Param = nullptr;
+    const char* Compare_Param = nullptr;
+    const char* Backup_Param = nullptr;
+    // The backup name of the card in hand: Backup_Param with its card number.
+    char Backup_Name[kNameSize] = {};
+    bool Backup_Name_Fits = false;
+    Task task = Task::menu;
     RomNumber ROM_NUMBER = RomNumber::ROM_UNKNOWN;
     // The card whose chip ROM_NUMBER is: no other card is programmed by it.
     bool chip_identified = false;
@@ -44,8 +58,10 @@ struct Run {
 
     InteractiveReport interactive;
     BatchReport batch;
+    // A run from the command line alone: no screen, no key.
+    bool scripted() const { return task != Task::menu || Param_Mode != 0; }
     // What the operations tell the user, in the run's mode.
-    Report& report() { return Param_Mode != 0 ? static_cast<Report&>(batch) : interactive; }
+    Report& report() { return scripted() ? static_cast<Report&>(batch) : interactive; }
 };
 
 }  // namespace vv

@@ -2,11 +2,21 @@
 
 #include "app/args.h"
 #include "app/batch.h"
+#include "app/inspect.h"
+#include "app/list.h"
 #include "app/menu.h"
 #include "app/operations.h"
 #include "flash/flashsub.h"
 
 namespace vv {
+namespace {
+
+char end_with(Run& run, char code) {
+    main_end(run);
+    return code;
+}
+
+}  // namespace
 
 void main_end(Run& run) {
     // A way out that skipped the disable (an ESC, a signal, a failure before
@@ -18,19 +28,21 @@ void main_end(Run& run) {
 char VEROVAVE_main(Run& run, int16_t argc, const char* const* argv) {
     run.pf.unreal_start();
     run.Param_Name[0] = '\0';
-    if (scan_arguments(run, argc, argv)) {
-        main_end(run);
-        return 0;
-    }
+    if (scan_arguments(run, argc, argv)) return end_with(run, 0);
     if (find_cards(run) != 0) {
-        main_end(run);
-        return 1;
+        // An image can be judged against every ROM size when there is no
+        // card to judge it against; two models in one PC end any run.
+        if (run.task == Task::inspect && !run.batch.saw_both_models())
+            return end_with(run, inspect_image(run, false));
+        return end_with(run, 1);
     }
-    if (identify_card(run) == RomNumber::ROM_UNKNOWN) {
-        main_end(run);
-        return 1;
-    }
-    return run.Param_Mode != 0 ? batch_driver(run) : menu_loop(run);
+    // Neither needs the chip identified: an unknown one is listed as such.
+    if (run.task == Task::list) return end_with(run, list_cards(run));
+    if (run.task == Task::inspect) return end_with(run, inspect_image(run, true));
+    if (!backup_name_ready(run))
+        return end_with(run, static_cast<char>(static_cast<uint8_t>(Result::RES_OPEN_FAIL) + 1));
+    if (identify_card(run) == RomNumber::ROM_UNKNOWN) return end_with(run, 1);
+    return run.scripted() ? batch_driver(run) : menu_loop(run);
 }
 
 }  // namespace vv

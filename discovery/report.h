@@ -8,7 +8,8 @@ namespace vv {
 
 constexpr int kNameSize = 40;  // char[40] names: 39 characters and the NUL
 
-enum class Job : uint8_t { backup, update };
+// compare reads the image as update does and writes nothing.
+enum class Job : uint8_t { backup, update, compare };
 
 enum class NameAnswer : uint8_t {
     given,      // the name stands in the buffer

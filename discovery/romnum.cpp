@@ -6,25 +6,31 @@
 namespace vv {
 namespace {
 
-// The order is the table's: the first family that answers wins.
-RomNumber try_families(Flash fl) {
-    for (const ChipFamily& f : kChipFamilies)
-        if (chip_check(fl, f) == 0) return f.code;
+// The order is the table's: the first family that answers wins. *codes:
+// what the last family tried read.
+RomNumber try_families(Flash fl, uint16_t* codes) {
+    for (const ChipFamily& f : kChipFamilies) {
+        *codes = chip_id(fl, f);
+        if (*codes == static_cast<uint16_t>(f.device << 8 | f.maker)) return f.code;
+    }
     return RomNumber::ROM_UNKNOWN;
 }
 
 }  // namespace
 
-RomNumber identify_chip(Flash fl) {
+RomNumber identify_chip(Flash fl, uint16_t* codes) {
+    uint16_t read = 0;
     flash_enable_flash_memory_access(fl);
-    const RomNumber id = try_families(fl);
+    const RomNumber id = try_families(fl, &read);
     flash_disable_flash_memory_access(fl);
+    if (codes != nullptr) *codes = read;
     return id;
 }
 
 RomNumber DEF_ROMNUM(Flash fl, Report& report) {
+    uint16_t codes = 0;
     flash_enable_flash_memory_access(fl);
-    const RomNumber id = try_families(fl);
+    const RomNumber id = try_families(fl, &codes);
     if (id == RomNumber::ROM_UNKNOWN) report.unknown_chip();
     flash_disable_flash_memory_access(fl);
     return id;

@@ -10,7 +10,9 @@ namespace vv {
 RomNumber DEF_ROMNUM(Flash fl, Report& report);
 
 // The same identification, told to no one: ROM_UNKNOWN when no family
-// answers. Leaves flash access disabled.
-RomNumber identify_chip(Flash fl);
+// answers. Leaves flash access disabled. `codes`, when given, receives the
+// identification codes read last (device << 8 | maker): an unknown chip's
+// own, as the common JEDEC sequence, tried last, reads them.
+RomNumber identify_chip(Flash fl, uint16_t* codes = nullptr);
 
 }  // namespace vv

@@ -1,4 +1,4 @@
-// The text screen, the keyboard and standard output.
+// The text screen, the keyboard, standard output and standard error.
 #include "seam/mem.h"
 #include "dos/far.h"
 #include "dos/platform.h"
@@ -14,6 +14,7 @@ constexpr uint16_t kMonoSeg = 0xB000;
 constexpr uint16_t kColourSeg = 0xB800;
 
 constexpr uint16_t kStdout = 1;
+constexpr uint16_t kStderr = 2;
 constexpr uint16_t kDeviceBit = 0x0080;   // IOCTL 4400h: a character device
 constexpr uint16_t kConsoleOut = 0x0002;  // ... and the console output device
 
@@ -76,10 +77,21 @@ uint16_t DosPlatform::read_key(const Screen& /*screen*/, KeyWait /*kind*/) {
 void DosPlatform::write_stdout(const char* bytes, size_t size) {
     if (size == 0) return;
     if (presented_ && stdout_is_console()) return;
+    write_handle(kStdout, bytes, size);
+}
+
+// DOS keeps standard error on the console: once the cell screen is up, a
+// line there would only spoil it.
+void DosPlatform::write_stderr(const char* bytes, size_t size) {
+    if (size == 0 || presented_) return;
+    write_handle(kStderr, bytes, size);
+}
+
+void DosPlatform::write_handle(uint16_t handle, const char* bytes, size_t size) {
     IntRegs r = regs();
     const FarPtr p = far_from(bytes);
     r.eax = 0x4000;
-    r.ebx = kStdout;
+    r.ebx = handle;
     r.ecx = size;
     r.ds = p.seg;
     r.edx = p.off;

@@ -52,6 +52,7 @@ public:
     uint16_t read_key(const Screen& screen, KeyWait kind) override;
     void present(const Screen& screen) override;
     void write_stdout(const char* bytes, size_t size) override;
+    void write_stderr(const char* bytes, size_t size) override;
 
     void flash_busy(bool busy) override;
 
@@ -60,6 +61,7 @@ private:
 
     bool pci_bios_present();
     bool stdout_is_console();
+    void write_handle(uint16_t handle, const char* bytes, size_t size);
     void set_cursor(int row, int col);
 
     A20Means a20_ = A20Means::found_on;  // how unreal_start switched it on

@@ -71,7 +71,7 @@ uint8_t erase_array(Flash fl, const ChipFamily& f) {
 
 }  // namespace
 
-uint16_t chip_check(Flash fl, const ChipFamily& f) {
+uint16_t chip_id(Flash fl, const ChipFamily& f) {
     if (f.long_id_entry) prefix(fl, f, cmd::setup);
     prefix(fl, f, f.long_id_entry ? cmd::id_long : cmd::id_entry);
     delay_units(fl, f.id_wait);
@@ -81,8 +81,11 @@ uint16_t chip_check(Flash fl, const ChipFamily& f) {
         prefix(fl, f, cmd::id_exit);
         delay_units(fl, kIdExitWait);
     }
-    const uint16_t id = static_cast<uint16_t>(device << 8 | maker);
-    return id == static_cast<uint16_t>(f.device << 8 | f.maker) ? 0 : 1;
+    return static_cast<uint16_t>(device << 8 | maker);
+}
+
+uint16_t chip_check(Flash fl, const ChipFamily& f) {
+    return chip_id(fl, f) == static_cast<uint16_t>(f.device << 8 | f.maker) ? 0 : 1;
 }
 
 void chip_read(Flash fl, const ChipFamily& f, uint32_t off, uint16_t kb, uint8_t* buff) {

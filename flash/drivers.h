@@ -10,6 +10,9 @@
 
 namespace vv {
 
+// The identification codes read with the family's sequence: device << 8 |
+// maker, whatever chip answers.
+uint16_t chip_id(Flash fl, const ChipFamily& f);
 // 0 when the chip answers with the family's maker and device codes.
 uint16_t chip_check(Flash fl, const ChipFamily& f);
 void chip_read(Flash fl, const ChipFamily& f, uint32_t off, uint16_t kb, uint8_t* buff);

@@ -24,6 +24,7 @@ public:
     virtual uint16_t read_key(const Screen& screen, KeyWait kind) = 0;
     virtual void present(const Screen& screen) = 0;
     virtual void write_stdout(const char* bytes, size_t size) = 0;
+    virtual void write_stderr(const char* bytes, size_t size) = 0;
     virtual void flash_busy(bool busy) = 0;
 };
 

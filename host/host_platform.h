@@ -38,6 +38,9 @@ public:
     void write_stdout(const char* bytes, size_t size) override {
         frontend_.write_stdout(bytes, size);
     }
+    void write_stderr(const char* bytes, size_t size) override {
+        frontend_.write_stderr(bytes, size);
+    }
     void flash_busy(bool busy) override { frontend_.flash_busy(busy); }
 
 protected:

@@ -3,6 +3,7 @@
 #include "flash/drivers.h"
 #include "flash/flashsub.h"
 #include "image/diskcheck.h"
+#include "image/flash_bytes.h"
 #include "image/pcichain.h"
 #include "image/romimage.h"
 #include "seam/mem.h"
@@ -85,34 +86,6 @@ bool target_replaceable(Platform& pf, const char* target) {
     return (attributes & (kAttrReadOnly | kAttrDirectory)) == 0;
 }
 
-// The ROM's bytes for the length rule, through the chip's read driver. The
-// block buffer comes holding block 0, already saved, so a ROM whose images'
-// headers all lie there costs no read; a header further on is read a
-// kilobyte or two at a time into the same buffer.
-class FlashBytes final : public RomBytes {
-public:
-    FlashBytes(Flash fl, const ChipFamily& chip, uint8_t* buffer)
-        : fl_(fl), chip_(chip), buffer_(buffer) {}
-
-    void read(uint32_t offset, uint8_t* out, uint8_t size) override {
-        if (offset < held_from_ || offset + size > held_from_ + held_size_) {
-            held_from_ = offset / 1024 * 1024;
-            const uint32_t last_kb = (offset + size - 1) / 1024;
-            const uint16_t kb = static_cast<uint16_t>(last_kb - held_from_ / 1024 + 1);
-            chip_read(fl_, chip_, held_from_, kb, buffer_);
-            held_size_ = static_cast<uint32_t>(kb) * 1024;
-        }
-        mem_copy(out, buffer_ + (offset - held_from_), size);
-    }
-
-private:
-    Flash fl_;
-    const ChipFamily& chip_;
-    uint8_t* buffer_;
-    uint32_t held_from_ = 0;
-    uint32_t held_size_ = kBlockSize;
-};
-
 // Reads the ROM block by block into the open temporary file. How many
 // blocks is settled once block 0 is saved: by its byte 2, or by a chain of
 // PCI images that goes further.
@@ -126,7 +99,7 @@ Result copy_rom(SaveJob& job, const ChipFamily& chip) {
             return Result::RES_OPEN_FAIL;
         if (i == 0) {
             const uint8_t b2 = job.block[2];
-            FlashBytes rom(fl, chip, job.block);
+            FlashBytes rom(fl, chip, job.block, kBlockSize);
             num = backup_block_count(b2, pci_images_end(rom));
         }
         job.report.step(Job::backup);

@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
     } catch (const vv::host::Interrupted& sig) {
         vv::main_end(*run);
         frontend.reset();
-        if (run->Param_Mode == 0)
+        if (!run->scripted())
             std::fprintf(stderr, "verovave: %s: %s\n", strsignal(sig.signal),
                          vv::host::last_flash_note(*run).c_str());
         return vv::host::end_by_signal(sig.signal);

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that the build and the tests need, when missing.
+# Installs the Debian packages that the build and the tests need, when missing
+# (ipxe-qemu and seabios: real option ROMs for the image inspection tests).
 set -euo pipefail
 packages=(cmake ninja-build g++ g++-multilib libgtest-dev libgmock-dev libbenchmark-dev
           nlohmann-json3-dev libncurses-dev libpci-dev tmux python3
-          libunicorn-dev dosbox mtools dosfstools "$@")
+          libunicorn-dev dosbox mtools dosfstools ipxe-qemu seabios "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -124,6 +124,9 @@ public:
     virtual void present(const Screen& screen) = 0;
     // Standard output: code page 437 bytes, line ends as CR LF.
     virtual void write_stdout(const char* bytes, size_t size) = 0;
+    // Standard error (DOS handle 2), the same way: why a run failed, beside
+    // the lines a script reads from standard output.
+    virtual void write_stderr(const char* bytes, size_t size) = 0;
 
     // While a chip is erased, programmed or read back, the platform holds
     // back whatever would end the program (signals on Linux). Holds nest;

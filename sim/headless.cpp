@@ -18,10 +18,18 @@ uint16_t Headless::read_key(const Screen& screen, KeyWait kind) {
     return script_[next_++].key;
 }
 
-void Headless::write_stdout(const char* bytes, size_t size) {
+namespace {
+
+void write_utf8(const char* bytes, size_t size, std::FILE* to) {
     const std::string text = host::stream_to_utf8(bytes, size);
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    std::fwrite(text.data(), 1, text.size(), to);
+    std::fflush(to);
 }
+
+}  // namespace
+
+void Headless::write_stdout(const char* bytes, size_t size) { write_utf8(bytes, size, stdout); }
+
+void Headless::write_stderr(const char* bytes, size_t size) { write_utf8(bytes, size, stderr); }
 
 }  // namespace vv::sim

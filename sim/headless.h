@@ -22,6 +22,7 @@ public:
     uint16_t read_key(const Screen& screen, KeyWait kind) override;
     void present(const Screen&) override {}
     void write_stdout(const char* bytes, size_t size) override;
+    void write_stderr(const char* bytes, size_t size) override;
     void flash_busy(bool) override {}
 
     int key_waits() const { return waits_; }

@@ -42,7 +42,8 @@ const char* const kUsage =
     "usage: verovave-sim [--machine FILE] [--keys SCRIPT] [--screen FILE]\n"
     "                    [--screen-log FILE] [--trace FILE] [--stats] [--dos FILE]\n"
     "                    [--] [PROGRAM ARGS...]\n"
-    "       SCRIPT is the key script itself; @PATH reads it from a file.\n";
+    "       SCRIPT is the key script itself; @PATH reads it from a file.\n"
+    "       --help and --version go to the program, which answers them.\n";
 
 bool parse_options(int argc, char** argv, Options* o, std::string* error) {
     int k = 1;
@@ -52,6 +53,8 @@ bool parse_options(int argc, char** argv, Options* o, std::string* error) {
             ++k;
             break;
         }
+        // The program's own: it answers them as it answers "/?".
+        if (a == "--help" || a == "--version") break;
         if (a.compare(0, 2, "--") != 0) break;
         auto value = [&](std::string* out) {
             if (k + 1 >= argc) {
@@ -195,7 +198,7 @@ int main(int argc, char** argv) {
     frontend.reset();  // gives the terminal back before anything is written
     if (!failure.empty()) vv::sim::report(failure);
     // The DOS program keeps its own record, which the emulator cannot read.
-    if (ended_by != 0 && !dos && run->Param_Mode == 0)
+    if (ended_by != 0 && !dos && !run->scripted())
         vv::sim::report(std::string(strsignal(ended_by)) + ": " + vv::host::last_flash_note(*run));
 
     // A chip whose contents are lost is a failed run, whatever the program said.

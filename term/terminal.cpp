@@ -94,6 +94,18 @@ public:
         act_on_signals();  // a reader that went away shows as SIGPIPE
     }
 
+    // A line on the terminal under the full screen would garble it: there
+    // it goes only to a redirected standard error.
+    void write_stderr(const char* bytes, size_t size) override {
+        act_on_signals();
+        if (presenter_ == nullptr || ::isatty(STDERR_FILENO) == 0) {
+            const std::string text = host::stream_to_utf8(bytes, size);
+            std::fwrite(text.data(), 1, text.size(), stderr);
+            std::fflush(stderr);
+        }
+        act_on_signals();
+    }
+
     // Holds nest (a batch card holds around its update's own hold); the
     // outermost end acts on what was held.
     void flash_busy(bool busy) override {

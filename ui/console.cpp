@@ -97,12 +97,9 @@ void Console::cprintf(const char* fmt, ...) {
     va_end(args);
 }
 
-void Console::printf(const char* fmt, ...) {
+void Console::vprint(Stream stream, const char* fmt, va_list args) {
     char text[256];
-    va_list args;
-    va_start(args, fmt);
     size_t n = vformat(text, sizeof text, fmt, args);
-    va_end(args);
     // The C runtime's text mode: every line feed leaves as CR LF.
     char out[512];
     size_t m = 0;
@@ -111,8 +108,23 @@ void Console::printf(const char* fmt, ...) {
         out[m++] = text[k];
     }
     for (size_t k = 0; k < m; ++k) teletype(static_cast<uint8_t>(out[k]));
-    pf_.write_stdout(out, m);
+    if (stream == Stream::out) pf_.write_stdout(out, m);
+    else pf_.write_stderr(out, m);
     changed();
+}
+
+void Console::printf(const char* fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    vprint(Stream::out, fmt, args);
+    va_end(args);
+}
+
+void Console::eprintf(const char* fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    vprint(Stream::err, fmt, args);
+    va_end(args);
 }
 
 int Console::getche() {

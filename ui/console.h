@@ -31,13 +31,17 @@ public:
     void clearscreen(int area);  // 0: whole screen, 2: current window
     void cprintf(const char* fmt, ...);
     void printf(const char* fmt, ...);
+    // printf to standard error, which DOS also shows on the console.
+    void eprintf(const char* fmt, ...);
     int getche();
     uint16_t bios_keybrd(int service);
 
     const Screen& screen() const { return screen_; }
 
 private:
+    enum class Stream : uint8_t { out, err };
     void vcprintf(const char* fmt, va_list args);
+    void vprint(Stream stream, const char* fmt, va_list args);
     void teletype(uint8_t c);
     void line_feed();
     void changed();

@@ -24,6 +24,17 @@ void put_padded(Out& o, const char* s, size_t len, int width, bool left, char pa
         for (int k = 0; k < fill; ++k) o.put(' ');
 }
 
+// Commas between groups of three digits, in place: buf holds len digits and
+// has room for the commas.
+size_t group_thousands(char* buf, size_t len) {
+    const size_t commas = (len - 1) / 3;
+    for (size_t from = len, to = len + commas, k = 0; from > 0; ++k) {
+        if (k != 0 && k % 3 == 0) buf[--to] = ',';
+        buf[--to] = buf[--from];
+    }
+    return len + commas;
+}
+
 size_t to_digits(uint32_t v, unsigned base, bool upper, char* buf) {
     const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
     size_t len = 0;
@@ -50,10 +61,12 @@ size_t vformat(char* out, size_t cap, const char* fmt, va_list args) {
         }
         ++f;
         bool left = false;
+        bool grouped = false;
         char pad = ' ';
         for (;; ++f) {
             if (*f == '-') left = true;
             else if (*f == '0') pad = '0';
+            else if (*f == '\'') grouped = true;
             else break;
         }
         int width = 0;
@@ -63,17 +76,18 @@ size_t vformat(char* out, size_t cap, const char* fmt, va_list args) {
             is_long = true;
             ++f;
         }
-        char buf[12];
+        char buf[16];
         switch (*f) {
         case 'd':
         case 'i': {
             long v = is_long ? va_arg(args, long) : va_arg(args, int);
-            char digits[12];
+            char digits[16];
             bool neg = v < 0;
             uint32_t mag = neg ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
             size_t len = 0;
             if (neg) buf[len++] = '-';
             size_t dl = to_digits(mag, 10, false, digits);
+            if (grouped) dl = group_thousands(digits, dl);
             for (size_t k = 0; k < dl; ++k) buf[len++] = digits[k];
             put_padded(o, buf, len, width, left, pad);
             break;
@@ -84,6 +98,7 @@ size_t vformat(char* out, size_t cap, const char* fmt, va_list args) {
             unsigned long v = is_long ? va_arg(args, unsigned long) : va_arg(args, unsigned);
             unsigned base = *f == 'u' ? 10u : 16u;
             size_t len = to_digits(static_cast<uint32_t>(v), base, *f == 'X', buf);
+            if (grouped && base == 10) len = group_thousands(buf, len);
             put_padded(o, buf, len, width, left, pad);
             break;
         }

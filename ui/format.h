@@ -1,5 +1,6 @@
-// The core's own small printf: %d %i %u %x %X %s %c %%, with '-' and '0'
-// flags, a width and an 'l' length. No floating point, no allocation.
+// The core's own small printf: %d %i %u %x %X %s %c %%, with '-', '0' and
+// '\'' flags (the last groups decimal digits by thousands with commas:
+// 75,264), a width and an 'l' length. No floating point, no allocation.
 #pragma once
 #include <cstdarg>
 #include <cstddef>

@@ -6,6 +6,7 @@ namespace vv::sim::dospc {
 namespace {
 
 constexpr uint16_t kStdout = 1;
+constexpr uint16_t kStderr = 2;
 constexpr uint16_t kErrBadHandle = 0x06;
 constexpr uint16_t kErrBadFunction = 0x01;
 // IOCTL 4400h for CON: a character device, console input and output,
@@ -66,17 +67,24 @@ void DosServices::print_string(Regs& r) {
     console_out(text.data(), n);
 }
 
-// Standard input, error, AUX and PRN are not there.
+// Standard input, AUX and PRN are not there.
 void DosServices::read(Regs& r) {
     if (r.bx() < kFirstFileHandle) not_provided(0x21, r);
     files_.read(r);
 }
 
+// Standard error is the console too, as DOS leaves it; the host's standard
+// error gets it as the built-in program's does.
 void DosServices::write(Regs& r) {
-    if (r.bx() == kStdout) {
+    if (r.bx() == kStdout || r.bx() == kStderr) {
         std::vector<char> text(r.cx());
         cpu_.read(linear(r.ds, r.dx()), text.data(), text.size());
-        console_out(text.data(), text.size());
+        if (r.bx() == kStdout) {
+            console_out(text.data(), text.size());
+        } else {
+            video_.console_out(text.data(), text.size());
+            frontend_.write_stderr(text.data(), text.size());
+        }
         r.set_ax(r.cx());
         r.set_carry(false);
         return;

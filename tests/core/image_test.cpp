@@ -5,6 +5,7 @@
 
 #include "app/state.h"
 #include "image/diskcheck.h"
+#include "image/facts.h"
 #include "image/pcichain.h"
 #include "image/romimage.h"
 #include "support/fake_platform.h"
@@ -46,6 +47,20 @@ TEST_P(CheckImage, Validates) {
         EXPECT_EQ(num, c.blocks);
     }
     EXPECT_EQ(pf.handles[fin].pos, 0u);  // rewound either way
+}
+
+// The facts /i and the reasons are told from refuse exactly what the
+// validation refuses, and leave the file at its start as it does.
+TEST_P(CheckImage, FactsRefuseWhatTheValidationRefuses) {
+    const ImageCase& c = GetParam();
+    test::FakePlatform pf;
+    pf.files["x.bin"] = c.file;
+    const int fin = pf.file_open("x.bin", FileMode::read);
+    std::vector<uint8_t> block(kBlockSize);
+    ImageFacts facts;
+    examine_image(pf, fin, static_cast<uint32_t>(c.file.size()), block.data(), &facts);
+    EXPECT_EQ(refusal_of(facts, c.bios_size) == Refusal::none, c.result == Result::RES_PASS);
+    EXPECT_EQ(pf.handles[fin].pos, 0u);
 }
 
 std::vector<uint8_t> with_tail(std::vector<uint8_t> rom, uint32_t extra) {
@@ -109,7 +124,7 @@ TEST(BackupBlocks, TheLongerOfByteTwoAndTheImageChain) {
 // The chip as a byte buffer, erased past the bytes given.
 class BufferRom final : public RomBytes {
 public:
-    explicit BufferRom(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {
+    explicit BufferRom(std::vector<uint8_t> bytes) : RomBytes(kChipSize), bytes_(std::move(bytes)) {
         bytes_.resize(kChipSize, 0xFF);
     }
     void read(uint32_t offset, uint8_t* out, uint8_t size) override {

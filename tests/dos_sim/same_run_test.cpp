@@ -230,7 +230,14 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{"no_card_batch", {}, kBatch, "", 1},
         Scenario{"unknown_chip", {MachineCard{foreign_chip(1, 2)}}, {}, "<Esc>", 1},
         Scenario{"both_models", {kW29C, MachineCard{"W29C", 64, 0x4B36}}, {}, "", 1},
-        Scenario{"argument_with_a_blank", {kW29C}, {"/f", "a:\\no such.bin", "/v"}, "", 3}),
+        Scenario{"argument_with_a_blank", {kW29C}, {"/f", "a:\\no such.bin", "/v"}, "", 3},
+        // The scripting switches, bus cycle for bus cycle.
+        Scenario{"list_cards", {kW29C, kAT49F, MachineCard{foreign_chip(1, 2)}}, {"/l"}, "", 0},
+        Scenario{"inspect_image", {kW29C, MachineCard{"W29C", 16}}, {"/i", "a:\\kvx66.bin"}, "", 4},
+        Scenario{"backup_then_update", {kW29C, kW29C},
+                 {"/v", "/b", "a:\\old#.bin", "/f", "a:\\kvx66.bin"}, "", 0},
+        Scenario{"compare_differs", {kW29C}, {"/v", "/c", "a:\\kvx66.bin"}, "", 8},
+        Scenario{"version", {kW29C}, {"--version"}, "", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

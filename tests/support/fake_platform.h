@@ -190,6 +190,8 @@ public:
     void present(const Screen&) override { ++presents; }
     std::string out;
     void write_stdout(const char* b, size_t n) override { out.append(b, n); }
+    std::string err;
+    void write_stderr(const char* b, size_t n) override { err.append(b, n); }
     std::vector<bool> busy;
     void flash_busy(bool b) override { busy.push_back(b); }
 };

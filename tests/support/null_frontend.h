@@ -1,5 +1,6 @@
-// A front end that shows nothing: keys from a list, standard output kept,
-// and the screen of the latest key wait kept for the test to read.
+// A front end that shows nothing: keys from a list, standard output and
+// standard error kept, and the screen of the latest key wait kept for the
+// test to read.
 #pragma once
 #include <cstdint>
 #include <initializer_list>
@@ -20,10 +21,12 @@ public:
     }
     void present(const Screen&) override {}
     void write_stdout(const char* bytes, size_t size) override { out.append(bytes, size); }
+    void write_stderr(const char* bytes, size_t size) override { err.append(bytes, size); }
     void flash_busy(bool) override {}
 
     Screen last{};
     std::string out;
+    std::string err;
 };
 
 }  // namespace vv::test

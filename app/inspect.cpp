@@ -1,0 +1,127 @@
+#include "app/inspect.h"
+
+#include "app/texts.h"
+#include "app/wording.h"
+#include "flash/flashsub.h"
+#include "image/romimage.h"
+
+namespace vv {
+namespace {
+
+constexpr char kOpenFail = static_cast<char>(Result::RES_OPEN_FAIL) + 1;
+constexpr char kRefused = static_cast<char>(Result::RES_INVALID_FILE) + 1;
+constexpr int16_t kLimits[] = {16, 32, 64, 128};
+constexpr int16_t kLargestLimit = 128;
+
+const char* code_type_name(uint8_t type) {
+    switch (type) {
+    case 0: return "x86";
+    case 1: return "Open Firmware";
+    case 2: return "PA-RISC";
+    case 3: return "EFI";
+    default: return "other";
+    }
+}
+
+void print_pci_image(Console& con, const PciImage& image) {
+    con.printf("vendor %04X, device %04X, class %02X%02X%02X, code type %u (%s), %s\n",
+               image.vendor, image.device, image.class_code[0], image.class_code[1],
+               image.class_code[2], image.code_type, code_type_name(image.code_type),
+               image.last ? "last image" : "not the last image");
+}
+
+void print_facts(Console& con, const char* name, const ImageFacts& f) {
+    con.printf("Image %s\n", name);
+    con.printf("Size: %'lu bytes: %lu whole 16 KB blocks", static_cast<unsigned long>(f.size),
+               static_cast<unsigned long>(f.blocks));
+    if (f.tail != 0) con.printf(", the last %'lu bytes ignored", static_cast<unsigned long>(f.tail));
+    con.printf("\n");
+    if (f.size < 3) return;
+    if (f.head[0] == kSignature0 && f.head[1] == kSignature1) con.printf("Signature: 55 AA\n");
+    else con.printf("Signature: none (%02X %02X)\n", f.head[0], f.head[1]);
+    con.printf("Length byte: 0x%02X, ", f.head[2]);
+    print_length_kb(con, f.head[2]);
+    con.printf(" KB\n");
+    if (f.blocks != 0) con.printf("Byte sum over the whole blocks: 0x%02X\n", f.sum);
+    if (f.image_count == 0) con.printf("PCI data structure: none\n");
+    for (uint8_t k = 0; k < f.image_count; ++k) {
+        if (k == 0) con.printf("PCI data structure: ");
+        else con.printf("Chained image %u at 0x%05lX: ", k + 1u, static_cast<unsigned long>(f.images[k].start));
+        print_pci_image(con, f.images[k]);
+    }
+    if (f.more_images) con.printf("Chained images: more than %u\n", kMaxListedImages + 0u);
+}
+
+// "accepted", or "refused: NAME is ..."; true when accepted.
+bool print_verdict(Console& con, const char* name, const ImageFacts& f, int16_t bios_size) {
+    char words[192];
+    if (refusal_words(f, bios_size, words, sizeof words) == 0) {
+        con.printf(": accepted\n");
+        return true;
+    }
+    con.printf(": refused: %s ", name);
+    con.printf("%s\n", words);
+    return false;
+}
+
+bool judge_cards(Run& run, const char* name, const ImageFacts& f) {
+    bool all = true;
+    const uint16_t device = static_cast<uint16_t>(run.cards.DeviceID);
+    for (int16_t devindex = 0; devindex < run.cards.DeviceCount; ++devindex) {
+        run.con.printf("Card ");
+        if (flash_setup(run.flash, device, static_cast<uint16_t>(devindex)) != 0) {
+            run.con.printf("%d: cannot be set up\n", devindex + 1);
+            all = false;
+            continue;
+        }
+        print_card(run.con, devindex + 1, run.fs.busdevfun, run.fs.bios_size);
+        // Sizing left the ROM decoded; nothing else here needs it.
+        flash_disable_flash_memory_access(run.flash);
+        all = print_verdict(run.con, name, f, run.fs.bios_size) && all;
+        if (f.image_count != 0 && (f.images[0].vendor != kVendorId || f.images[0].device != device))
+            run.con.printf("Warning: card %d is %04X:%04X, the image's PCI data names %04X:%04X\n",
+                           devindex + 1, kVendorId, device, f.images[0].vendor,
+                           f.images[0].device);
+    }
+    return all;
+}
+
+bool judge_limits(Console& con, const char* name, const ImageFacts& f) {
+    bool largest = false;
+    for (const int16_t limit : kLimits) {
+        con.printf("%d KB limit", limit);
+        const bool accepted = print_verdict(con, name, f, limit);
+        if (limit == kLargestLimit) largest = accepted;
+    }
+    return largest;
+}
+
+}  // namespace
+
+char inspect_image(Run& run, bool with_cards) {
+    Platform& pf = run.pf;
+    char name[kNameSize];
+    const bool fits = copy_name(name, run.Inspect_Param);
+    const int fin = fits ? pf.file_open(name, FileMode::read) : -1;
+    uint32_t S = 0;
+    if (fin < 0 || !pf.file_size(fin, &S)) {
+        if (fin >= 0) pf.file_close(fin);
+        run.con.printf("Fail: Error opening file!\n");
+        return kOpenFail;
+    }
+    uint8_t* block = static_cast<uint8_t*>(pf.heap_alloc(kBlockSize));
+    if (block == nullptr) {
+        pf.file_close(fin);
+        return static_cast<char>(Result::RES_HW_ERROR) + 1;
+    }
+    ImageFacts facts;
+    examine_image(pf, fin, S, block, &facts);
+    pf.heap_free(block);
+    pf.file_close(fin);
+
+    print_facts(run.con, name, facts);
+    const bool accepted = with_cards ? judge_cards(run, name, facts) : judge_limits(run.con, name, facts);
+    return accepted ? 0 : kRefused;
+}
+
+}  // namespace vv

@@ -1,0 +1,13 @@
+// "/i": the facts of an image file, and whether each card would take it.
+#pragma once
+#include "app/state.h"
+
+namespace vv {
+
+// `with_cards`: the cards of run.cards were found; otherwise each ROM size
+// limit stands in for a card. Writes nothing to any card or file. The exit
+// code: 0 when every card (with none, a 128 KB one) accepts the image, 4
+// when one does not, 3 when the file cannot be opened.
+char inspect_image(Run& run, bool with_cards);
+
+}  // namespace vv

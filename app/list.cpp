@@ -1,0 +1,86 @@
+#include "app/list.h"
+
+#include "app/wording.h"
+#include "discovery/romnum.h"
+#include "flash/drivers.h"
+#include "flash/flashsub.h"
+#include "image/flash_bytes.h"
+#include "image/romimage.h"
+
+namespace vv {
+namespace {
+
+constexpr uint32_t kLengthUnit = 512;
+constexpr char kHardwareError = static_cast<char>(Result::RES_HW_ERROR) + 1;
+
+// An unknown chip is read through the window as it answers: the word
+// reads send it no command.
+const ChipFamily& reader_for(const ChipFamily* chip) {
+    return chip != nullptr ? *chip : kChipFamilies[0];
+}
+
+// The byte sum of the ROM's first `length` bytes, block by block.
+uint8_t rom_sum(Flash fl, const ChipFamily& chip, uint32_t length, uint8_t* block) {
+    uint32_t sum = 0;
+    for (uint32_t off = 0; off < length; off += kBlockSize) {
+        chip_read(fl, chip, off, kBlockKB, block);
+        const uint32_t n = length - off < kBlockSize ? length - off : kBlockSize;
+        for (uint32_t k = 0; k < n; ++k) sum += block[k];
+    }
+    return static_cast<uint8_t>(sum);
+}
+
+void print_chip(Console& con, const ChipFamily* chip, uint16_t codes) {
+    if (chip != nullptr) con.printf(", %s", chip->name);
+    else con.printf(", unknown chip (ID %02X %02X)", codes & 0xFF, codes >> 8);
+}
+
+// Signature, length byte, sum over that length, PCI data structure.
+void print_rom(Run& run, const ChipFamily& chip, uint8_t* block) {
+    Console& con = run.con;
+    chip_read(run.flash, chip, 0, kBlockKB, block);
+    const uint8_t b0 = block[0], b1 = block[1], b2 = block[2];
+    FlashBytes rom(run.flash, chip, block, kBlockSize);
+    PciImage image{};
+    const bool pci = pci_image_at(rom, 0, &image);
+    const uint8_t sum = rom_sum(run.flash, chip, b2 * kLengthUnit, block);
+
+    if (b0 == kSignature0 && b1 == kSignature1) con.printf("; ROM: signature 55 AA");
+    else con.printf("; ROM: no signature (%02X %02X)", b0, b1);
+    con.printf(", length ");
+    print_length_kb(con, b2);
+    if (sum == 0) con.printf(" KB, sum 0");
+    else con.printf(" KB, sum 0x%02X, not 0", sum);
+    if (pci) con.printf(", PCI data %04X:%04X\n", image.vendor, image.device);
+    else con.printf(", no PCI data\n");
+}
+
+}  // namespace
+
+char list_cards(Run& run) {
+    Platform& pf = run.pf;
+    uint8_t* block = static_cast<uint8_t*>(pf.heap_alloc(kBlockSize));
+    if (block == nullptr) return kHardwareError;
+    const uint16_t device = static_cast<uint16_t>(run.cards.DeviceID);
+    char code = 0;
+    for (int16_t devindex = 0; devindex < run.cards.DeviceCount; ++devindex) {
+        run.con.printf("Card ");
+        if (flash_setup(run.flash, device, static_cast<uint16_t>(devindex)) != 0) {
+            run.con.printf("%d: cannot be set up\n", devindex + 1);
+            code = kHardwareError;
+            continue;
+        }
+        print_card(run.con, devindex + 1, run.fs.busdevfun, run.fs.bios_size);
+        run.con.printf(": device %04X", device);
+        uint16_t codes = 0;
+        const ChipFamily* chip = family_for(identify_chip(run.flash, &codes));
+        print_chip(run.con, chip, codes);
+        flash_enable_flash_memory_access(run.flash);
+        print_rom(run, reader_for(chip), block);
+        flash_disable_flash_memory_access(run.flash);
+    }
+    pf.heap_free(block);
+    return code;
+}
+
+}  // namespace vv

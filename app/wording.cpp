@@ -1,0 +1,68 @@
+#include "app/wording.h"
+
+#include "image/romimage.h"
+#include "ui/format.h"
+
+namespace vv {
+
+size_t refusal_words(const ImageFacts& f, int16_t bios_size, char* out, size_t cap) {
+    const unsigned long size = f.size;
+    switch (refusal_of(f, bios_size)) {
+    case Refusal::none:
+        break;
+    case Refusal::too_large:
+        return format(out, cap,
+                      "is %'lu bytes: larger than the card's %d KB limit by more than 1,023 bytes",
+                      size, bios_size);
+    case Refusal::too_short:
+        return format(out, cap, "is %'lu bytes: shorter than one 16 KB block", size);
+    case Refusal::unreadable:
+        return format(out, cap, "is %'lu bytes: it could not be read to its end", size);
+    case Refusal::no_signature:
+        return format(out, cap, "is %'lu bytes: it begins %02X %02X, not the signature 55 AA",
+                      size, f.head[0], f.head[1]);
+    case Refusal::bad_sum:
+        if (f.tail != 0)
+            return format(out, cap,
+                          "is %'lu bytes: not a whole number of 16 KB blocks; the last %'lu bytes "
+                          "would be ignored and the byte sum over the whole blocks is 0x%02X, "
+                          "not 0",
+                          size, static_cast<unsigned long>(f.tail), f.sum);
+        return format(out, cap, "is %'lu bytes: the byte sum over its whole blocks is 0x%02X, not 0",
+                      size, f.sum);
+    }
+    if (cap != 0) out[0] = '\0';
+    return 0;
+}
+
+void explain_refusal(Run& run, const char* name) {
+    Platform& pf = run.pf;
+    char words[192];
+    words[0] = '\0';
+    uint8_t* block = static_cast<uint8_t*>(pf.heap_alloc(kBlockSize));
+    const int fin = block != nullptr ? pf.file_open(name, FileMode::read) : -1;
+    uint32_t S = 0;
+    if (fin >= 0 && pf.file_size(fin, &S)) {
+        ImageFacts facts;
+        examine_image(pf, fin, S, block, &facts);
+        // Valid now, refused then: it changed or failed while it was read.
+        if (refusal_words(facts, run.fs.bios_size, words, sizeof words) == 0)
+            facts.whole = false;
+        refusal_words(facts, run.fs.bios_size, words, sizeof words);
+    }
+    if (fin >= 0) pf.file_close(fin);
+    if (block != nullptr) pf.heap_free(block);
+    if (words[0] != '\0') run.con.eprintf("%s %s\n", name, words);
+}
+
+void print_card(Console& con, int16_t number, uint16_t busdevfun, int16_t bios_size) {
+    con.printf("%d (PCI %02X:%02X.%X, %d KB limit)", number, busdevfun >> 8, (busdevfun >> 3) & 0x1F,
+               busdevfun & 0x7, bios_size);
+}
+
+void print_length_kb(Console& con, uint8_t length_byte) {
+    if ((length_byte & 1) != 0) con.printf("%u.5", length_byte / 2u);
+    else con.printf("%u", length_byte / 2u);
+}
+
+}  // namespace vv

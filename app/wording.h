@@ -1,0 +1,27 @@
+// Words shared by the scripting switches: why an image is refused, where a
+// card sits, a size in kilobytes.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "app/state.h"
+#include "image/facts.h"
+
+namespace vv {
+
+// Why a card that decodes bios_size KB refuses the image, as the words
+// that follow the file's name ("is 75,264 bytes: ..."); an empty text, and
+// 0, when it accepts it.
+size_t refusal_words(const ImageFacts& facts, int16_t bios_size, char* out, size_t cap);
+
+// After an update or a compare refused `name` on the card set up: its
+// reason on standard error, the same words as /i gives.
+void explain_refusal(Run& run, const char* name);
+
+// "1 (PCI 00:05.0, 64 KB limit)": a card by its number and location.
+void print_card(Console& con, int16_t number, uint16_t busdevfun, int16_t bios_size);
+
+// A length byte (units of 512 bytes) in KB: "32" or "73.5".
+void print_length_kb(Console& con, uint8_t length_byte);
+
+}  // namespace vv

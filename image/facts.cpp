@@ -1,0 +1,85 @@
+#include "image/facts.h"
+
+#include "image/romimage.h"
+#include "seam/mem.h"
+
+namespace vv {
+namespace {
+
+// The file's bytes for the chain rules: the platform reads forward only, so
+// each read starts again from the file's start. Bytes past its end read as
+// an erased chip's.
+class FileBytes final : public RomBytes {
+public:
+    FileBytes(Platform& pf, int fin, uint32_t size, uint8_t* scratch)
+        : RomBytes(size), pf_(pf), fin_(fin), scratch_(scratch) {}
+
+    void read(uint32_t offset, uint8_t* out, uint8_t size) override {
+        mem_set(out, 0xFF, size);
+        if (!pf_.file_rewind(fin_)) return;
+        for (uint32_t skipped = 0; skipped < offset;) {
+            const uint32_t step = offset - skipped < kBlockSize ? offset - skipped : kBlockSize;
+            if (pf_.file_read(fin_, scratch_, step) != step) return;
+            skipped += step;
+        }
+        pf_.file_read(fin_, out, size);
+    }
+
+private:
+    Platform& pf_;
+    int fin_;
+    uint8_t* scratch_;
+};
+
+void list_images(Platform& pf, int fin, uint8_t* block, ImageFacts* f) {
+    FileBytes file(pf, fin, f->size, block);
+    PciImage image{};
+    if (!pci_image_at(file, 0, &image)) return;
+    f->images[f->image_count++] = image;
+    PciImage next{};
+    while (next_pci_image(file, image, &next)) {
+        if (f->image_count == kMaxListedImages) {
+            f->more_images = true;
+            return;
+        }
+        f->images[f->image_count++] = next;
+        image = next;
+    }
+}
+
+}  // namespace
+
+void examine_image(Platform& pf, int fin, uint32_t S, uint8_t* block, ImageFacts* f) {
+    *f = ImageFacts{};
+    f->size = S;
+    f->blocks = S / kBlockSize;
+    f->tail = S - f->blocks * kBlockSize;
+    uint32_t sum = 0;
+    for (uint32_t i = 0; i < f->blocks; ++i) {
+        if (pf.file_read(fin, block, kBlockSize) != kBlockSize) {
+            f->whole = false;
+            break;
+        }
+        if (i == 0) mem_copy(f->head, block, sizeof f->head);
+        for (uint32_t k = 0; k < kBlockSize; ++k) sum += block[k];
+    }
+    f->sum = static_cast<uint8_t>(sum);
+    if (f->blocks == 0) {
+        const uint32_t want = S < sizeof f->head ? S : sizeof f->head;
+        pf.file_read(fin, f->head, want);
+    }
+    list_images(pf, fin, block, f);
+    if (!pf.file_rewind(fin)) f->whole = false;
+}
+
+Refusal refusal_of(const ImageFacts& f, int16_t bios_size) {
+    if (static_cast<int32_t>(f.size / 1024) > static_cast<int32_t>(bios_size))
+        return Refusal::too_large;
+    if (f.blocks == 0) return Refusal::too_short;
+    if (!f.whole) return Refusal::unreadable;
+    if (f.head[0] != kSignature0 || f.head[1] != kSignature1) return Refusal::no_signature;
+    if (f.sum != 0) return Refusal::bad_sum;
+    return Refusal::none;
+}
+
+}  // namespace vv
