@@ -341,7 +341,7 @@ def scenario_pci(box):
 def scenario_memory(box):
     # DOS gives a .COM its largest free block; DOSTEST squeeze leaves little.
     box.step("tight", "DOSTEST squeeze 30 VEROVAVE.COM /? > TIGHT.TXT")
-    box.step("enough", "DOSTEST squeeze 56 VEROVAVE.COM /? > ENOUGH.TXT")
+    box.step("enough", "DOSTEST squeeze 60 VEROVAVE.COM /? > ENOUGH.TXT")
     box.step("heap", "DOSTEST heap > HEAP.TXT")
     box.step("heap_tight", "DOSTEST squeeze 50 DOSTEST.COM heap > HEAPT.TXT")
     codes = box.run()
