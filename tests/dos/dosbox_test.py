@@ -22,7 +22,12 @@ MKFS_FAT = shutil.which("mkfs.fat") or "/usr/sbin/mkfs.fat"
 
 HELP = (b"Syntax: VEROVAVE /? - help\r\n"
         b"                 /v - Verbose mode, count/fail/pass messages\r\n\r\n"
-        b"                 /f x:\\filename.bin - Flash bin image to BIOS\r\n")
+        b"                 /f x:\\filename.bin - Flash bin image to BIOS\r\n"
+        b"                 /l - List cards, flash chips and what their ROMs hold\r\n"
+        b"                 /i x:\\filename.bin - Inspect bin image, say why it is refused\r\n"
+        b"                 /c x:\\filename.bin - Compare BIOS with bin image, no flashing\r\n"
+        b"                 /b x:\\backup#.bin - Backup BIOS of each card, # = card number\r\n"
+        b"                 --version - Program name and version\r\n")
 
 # BIOS key words.
 ENTER, ESC, KEY_X = "1C0D", "011B", "2D78"
@@ -339,8 +344,10 @@ def scenario_pci(box):
 
 
 def scenario_memory(box):
-    # DOS gives a .COM its largest free block; DOSTEST squeeze leaves little.
-    box.step("tight", "DOSTEST squeeze 30 VEROVAVE.COM /? > TIGHT.TXT")
+    # DOS gives a .COM its largest free block; DOSTEST squeeze leaves little:
+    # room for the file (about 39 KB) but not for its .bss and stack, then
+    # room for all of it (about 57 KB).
+    box.step("tight", "DOSTEST squeeze 45 VEROVAVE.COM /? > TIGHT.TXT")
     box.step("enough", "DOSTEST squeeze 60 VEROVAVE.COM /? > ENOUGH.TXT")
     box.step("heap", "DOSTEST heap > HEAP.TXT")
     box.step("heap_tight", "DOSTEST squeeze 50 DOSTEST.COM heap > HEAPT.TXT")
