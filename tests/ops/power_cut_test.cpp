@@ -206,13 +206,23 @@ TEST_P(PowerCutSweep, NoSignatureOverAnUnfinishedRomWhenTheCutTears) {
             cuts.insert((t.at_us[i] + t.at_us[i + 1]) / 2);
         }
     };
+    // Inside every wait between two cycles: where a program runs.
+    const auto waits = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            const uint64_t gap = t.at_us[i + 1] - t.at_us[i];
+            if (gap <= 2) continue;
+            for (const uint64_t into : {uint64_t{2}, gap / 4, gap / 2}) cuts.insert(t.at_us[i] + into);
+        }
+    };
     sample(t.first, t.erase, 6);  // the signature's removal
+    waits(t.first, t.erase);
     const uint64_t erase_us = t.at_us[t.erase + 1] - t.at_us[t.erase];
     for (uint64_t k = 0; k <= 8; ++k) cuts.insert(t.at_us[t.erase] + 1 + (erase_us - 2) * k / 8);
     const size_t header = t.at_us.size() - GetParam().header_cycles;
     sample(t.erase + 1, header, 6);  // the block
     sample(header, t.at_us.size() - 8, 6);
     sample(t.at_us.size() - 8, t.at_us.size() - 1, 7);  // the units holding the signature
+    waits(t.at_us.size() - 8, t.at_us.size() - 1);
     for (uint64_t k = 0; k < 6; ++k) cuts.insert(t.at_us.back() + (t.end_us - t.at_us.back()) * k / 6);
 
     for (const uint64_t cut : cuts) {

@@ -75,14 +75,14 @@ TEST(Identification, MxDecodesOnlyA10ToA0SoLongUnlockAddressesWork) {
 TEST(Identification, LayoutOfTheCodes) {
     const std::vector<uint8_t> array = patterned();
     {
-        // A1 = 0: A0 selects maker or device; A1 = 1: the sector protect
-        // status, 00 for an unprotected sector; mirrored all over the chip.
+        // A1 = 0: A0 selects maker or device; A1 = 1, A0 = 0: the sector
+        // protect status, 00 for an unprotected sector; all over the chip.
         Bus b(kMX29F, {}, array);
         b.identify();
         EXPECT_EQ(b.rd(0x1F00), 0xC2);
         EXPECT_EQ(b.rd(0x1F01), 0x18);
         EXPECT_EQ(b.rd(0x1F02), 0x00);
-        EXPECT_EQ(b.rd(0x1F07), 0x00);
+        EXPECT_EQ(b.rd(0x0012), 0x00);
     }
     {
         Bus b(kW29C, {}, array);  // other offsets read the array
