@@ -178,7 +178,9 @@ TEST_P(BatchPagePause, APageReadBackWrongGoesAgain) {
     for (size_t k = 0; k + 1 < values.size(); ++k)
         sends += values[k] == 0x5555A0 && values[k + 1] >> 8 == 0x900 ? 1 : 0;
     EXPECT_EQ(sends, c.sends);
-    if (c.code == 0) EXPECT_EQ(read_file("card0.rom"), programmed(image));
+    if (c.code == 0) {
+        EXPECT_EQ(read_file("card0.rom"), programmed(image));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BatchPagePause,

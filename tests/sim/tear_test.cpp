@@ -83,9 +83,14 @@ TEST_P(PowerCutAtATime, LeavesTheWorkAsTheCutFoundIt) {
         case Work::erase: done.assign(kChipSize, 0xFF); break;
     }
     const std::vector<uint8_t>& flash = b.flash();
-    if (c.left == Left::before) EXPECT_EQ(flash, before);
-    if (c.left == Left::done) EXPECT_EQ(flash, done);
-    if (c.left != Left::torn) return;
+    if (c.left == Left::before) {
+        EXPECT_EQ(flash, before);
+        return;
+    }
+    if (c.left == Left::done) {
+        EXPECT_EQ(flash, done);
+        return;
+    }
 
     switch (c.work) {
         case Work::byte: {
