@@ -36,7 +36,13 @@ struct ChipFamily {
     bool id_before_erase;   // identified once more right before the erase: its reset
     uint32_t final_wait;    // after byte programming (pages: after each page)
     bool time_limit_bit;    // DQ5 reports a program or erase that cannot finish
+    // Sends of one program unit before a wrong read-back fails the update:
+    // a page chip erases a page as it programs it, so a page can go again;
+    // a byte can only lose bits.
+    uint8_t program_tries;
 };
+
+constexpr uint8_t kPageTries = 3;
 
 // Command bytes of the JEDEC sequences.
 namespace cmd {
@@ -60,17 +66,20 @@ constexpr ChipFamily kChipFamilies[] = {
     {.code = RomNumber::ROM_WIN29C, .name = "Winbond W29C", .A1 = 0x5555, .A2 = 0x2AAA, .maker = 0xDA, .device = 0xC1,
      .long_id_entry = true, .id_wait = 10, .id_exit = true, .read = ReadMode::words,
      .write = WriteMode::pages, .id_before_erase = false, .final_wait = 10000,
-     .time_limit_bit = false},
+     .time_limit_bit = false, .program_tries = kPageTries},
     // The MX29F leaves identification mode only on a reset: without one, a
     // warm restart would find the ID bytes where the option ROM should be.
     {.code = RomNumber::ROM_MX29F, .name = "Macronix MX29F", .A1 = 0x555, .A2 = 0x2AA, .maker = 0xC2, .device = 0x18,
      .long_id_entry = false, .id_wait = 2, .id_exit = true, .read = ReadMode::bytes_after_reset,
      .write = WriteMode::bytes, .id_before_erase = true, .final_wait = 5000,
-     .time_limit_bit = true},
+     .time_limit_bit = true, .program_tries = 1},
+    // The AT49F has data polling and the toggle bit only: what its bit 5
+    // reads while busy is not defined, and a byte it cannot program simply
+    // ends, holding what it could; the read-back finds it.
     {.code = RomNumber::ROM_AT49F, .name = "Atmel AT49F", .A1 = 0x5555, .A2 = 0x2AAA, .maker = 0x1F, .device = 0x04,
      .long_id_entry = false, .id_wait = 10, .id_exit = true, .read = ReadMode::words,
      .write = WriteMode::bytes, .id_before_erase = false, .final_wait = 50000,
-     .time_limit_bit = true},
+     .time_limit_bit = false, .program_tries = 1},
 };
 
 // The family of a chip type code, nullptr for ROM_UNKNOWN.

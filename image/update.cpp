@@ -29,15 +29,63 @@ struct UpdateJob {
     void mark() { report.step(Job::update); }
 };
 
+// The program units that hold the signature, bytes 0 and 1: the first page
+// of a W29C, the first two bytes of the others.
+uint32_t signature_span(const ChipFamily& chip) {
+    const uint32_t unit = program_unit(chip);
+    return (2 + unit - 1) / unit * unit;
+}
+
+// The signature made invalid: a chip erase cut short can leave the first
+// kilobyte as it was, 0x55 0xAA over a ROM that is partly erased. 0x00 only
+// clears bits, so no erase is needed; a page chip rewrites its first page
+// whole, the rest of it as it reads.
+bool remove_signature(UpdateJob& job, const ChipFamily& chip) {
+    const uint32_t span = signature_span(chip);
+    if (span > 2) chip_read(job.fl, chip, 0, 1, job.verify);
+    job.verify[0] = 0x00;
+    job.verify[1] = 0x00;
+    if (chip_program(job.fl, chip, 0, span, job.verify) != 0) return false;
+    chip_read(job.fl, chip, 0, 1, job.verify);
+    return job.verify[0] == 0x00 && job.verify[1] == 0x00;
+}
+
+// Sends again, from `from` on, the units of the kilobyte at `off` that read
+// back (in job.verify) other than `expected`.
+bool resend_differing(UpdateJob& job, const ChipFamily& chip, uint32_t off, uint32_t from,
+                      const uint8_t* expected) {
+    const uint32_t unit = program_unit(chip);
+    for (uint32_t u = from; u < kHeaderSize; u += unit)
+        if (mem_cmp(job.verify + u, expected + u, unit) != 0 &&
+            chip_program(job.fl, chip, off + u, unit, expected + u) != 0)
+            return false;
+    return true;
+}
+
 // The chip must hold exactly what was sent: a worn, protected or wrong chip
-// reports nothing of its own.
+// reports nothing of its own. A unit that reads back wrong goes again while
+// the family allows more tries.
 bool verify_written(UpdateJob& job, const ChipFamily& chip, uint32_t off, uint16_t kb,
                     const uint8_t* expected) {
     for (uint16_t k = 0; k < kb; ++k) {
-        chip_read(job.fl, chip, off + k * kHeaderSize, 1, job.verify);
-        if (mem_cmp(job.verify, expected + k * kHeaderSize, kHeaderSize) != 0) return false;
+        const uint32_t at = off + k * kHeaderSize;
+        const uint8_t* want = expected + k * kHeaderSize;
+        for (uint8_t tries = 1;; ++tries) {
+            chip_read(job.fl, chip, at, 1, job.verify);
+            if (mem_cmp(job.verify, want, kHeaderSize) == 0) break;
+            if (tries >= chip.program_tries || !resend_differing(job, chip, at, 0, want))
+                return false;
+        }
     }
     return true;
+}
+
+// The units holding the signature, from the far end: byte 1 before byte 0.
+uint8_t program_signature(Flash fl, const ChipFamily& chip, const uint8_t* header) {
+    const uint32_t unit = program_unit(chip);
+    for (uint32_t off = signature_span(chip); off > 0; off -= unit)
+        if (chip_program(fl, chip, off - unit, unit, header + off - unit) != 0) return 1;
+    return 0;
 }
 
 // The header kilobyte with its first two bytes, the signature, reaching the
@@ -45,12 +93,26 @@ bool verify_written(UpdateJob& job, const ChipFamily& chip, uint32_t off, uint16
 // then byte 1 and byte 0 of the others. A stop anywhere before the last
 // unit leaves no 0x55 0xAA over an unfinished ROM.
 uint8_t program_header(Flash fl, const ChipFamily& chip, const uint8_t* header) {
-    const uint32_t unit = program_unit(chip);
-    const uint32_t head = (2 + unit - 1) / unit * unit;  // the units holding the signature
+    const uint32_t head = signature_span(chip);
     if (chip_program(fl, chip, head, kHeaderSize - head, header + head) != 0) return 1;
-    for (uint32_t off = head; off > 0; off -= unit)
-        if (chip_program(fl, chip, off - unit, unit, header + off - unit) != 0) return 1;
-    return 0;
+    return program_signature(fl, chip, header);
+}
+
+// The header read back like a block, but no unit goes again under a
+// standing signature, where a cut could tear it: the signature is taken
+// away first and comes back last.
+bool header_written(UpdateJob& job, const ChipFamily& chip) {
+    for (uint8_t tries = 1;; ++tries) {
+        chip_read(job.fl, chip, 0, 1, job.verify);
+        if (mem_cmp(job.verify, job.ROM_header, kHeaderSize) == 0) return true;
+        if (tries >= chip.program_tries) return false;
+        // The blocks are written and checked: the block buffer is free.
+        mem_copy(job.block, job.verify, kHeaderSize);
+        if (!remove_signature(job, chip)) return false;
+        mem_copy(job.verify, job.block, kHeaderSize);
+        if (!resend_differing(job, chip, 0, signature_span(chip), job.ROM_header)) return false;
+        if (program_signature(job.fl, chip, job.ROM_header) != 0) return false;
+    }
 }
 
 // Erase and program the validated image, header kilobyte last. Any failure
@@ -63,6 +125,7 @@ Result program_image(UpdateJob& job, const ChipFamily& chip, uint32_t num) {
         if (i == 0) {
             mem_copy(job.ROM_header, job.block, kHeaderSize);
             mem_set(job.block, 0xFF, kHeaderSize);
+            if (!remove_signature(job, chip)) return Result::RES_HW_ERROR;
             if (chip_erase(fl, chip) != 0) return Result::RES_HW_ERROR;
             // The identification before an erase counts as a step of its own.
             if (chip.id_before_erase) job.mark();
@@ -74,7 +137,11 @@ Result program_image(UpdateJob& job, const ChipFamily& chip, uint32_t num) {
         job.mark();
         if (i == num - 1) {
             if (program_header(fl, chip, job.ROM_header) != 0) return Result::RES_HW_ERROR;
-            if (!verify_written(job, chip, 0, 1, job.ROM_header)) return Result::RES_HW_ERROR;
+            if (!header_written(job, chip)) {
+                // A header that reads back wrong must not stay signed.
+                remove_signature(job, chip);
+                return Result::RES_HW_ERROR;
+            }
             job.mark();
         }
     }

@@ -36,6 +36,8 @@ Machine::Machine(const MachineConfig& config)
       dirs_(config.dirs),
       current_drive_(config.current_drive),
       power_cut_after_(config.power_cut_after_out32),
+      cut_at_ns_(config.power_cut_after_us != 0 ? config.power_cut_after_us * 1000 : kNever),
+      tear_(config.power_cut_tear),
       bios_dirties_esp_(config.bios_dirties_esp),
       pci_bios_(config.pci_bios),
       a20_port92_only_(config.a20_port92_only),
@@ -85,7 +87,7 @@ void Machine::rebuild_decoding() {
 uint16_t Machine::pci_find(uint16_t device, uint16_t vendor, uint16_t index, uint16_t* location) {
     if (!pci_bios_) return kNoPciBios;
     ++counts_.find;
-    clock_ns_ += kConfigAccessNs;
+    tick(kConfigAccessNs);
     uint16_t status = kPciDeviceNotFound;
     uint16_t found = 0;
     if (vendor == 0xFFFF) {
@@ -116,7 +118,7 @@ uint16_t Machine::pci_read16(uint16_t location, uint16_t reg, uint16_t* value) {
         return kNoPciBios;
     }
     ++counts_.cfgr;
-    clock_ns_ += kConfigAccessNs;
+    tick(kConfigAccessNs);
     uint16_t status = kPciSuccessful;
     uint16_t v = 0;
     if ((reg & 1) != 0 || reg > 0xFE) {
@@ -135,7 +137,7 @@ uint16_t Machine::pci_read16(uint16_t location, uint16_t reg, uint16_t* value) {
 uint16_t Machine::pci_write16(uint16_t location, uint16_t reg, uint16_t value) {
     if (!pci_bios_) return kNoPciBios;
     ++counts_.cfgw;
-    clock_ns_ += kConfigAccessNs;
+    tick(kConfigAccessNs);
     uint16_t status = kPciSuccessful;
     if ((reg & 1) != 0 || reg > 0xFE) {
         status = kPciBadRegisterNumber;
@@ -149,7 +151,7 @@ uint16_t Machine::pci_write16(uint16_t location, uint16_t reg, uint16_t value) {
 }
 
 void Machine::out8(uint16_t port, uint8_t value) {
-    clock_ns_ += kPortAccessNs;
+    tick(kPortAccessNs);
     if (port == kDelayPort) {
         ++counts_.delay_units;
         if (trace_ != nullptr) ++pending_delay_;
@@ -163,19 +165,24 @@ void Machine::out8(uint16_t port, uint8_t value) {
 
 void Machine::out32(uint16_t port, uint32_t value) {
     ++counts_.out32;
-    clock_ns_ += kPortAccessNs;
+    tick(kPortAccessNs);
     if (trace_ != nullptr) trace("out32 %04X %08X\n", port, value);
     uint16_t offset = 0;
     if (PciCard* card = io_card(port, &offset)) card->out32(offset, value, clock_ns_);
-    if (counts_.out32 == power_cut_after_) {
-        powered_off_ = true;
-        throw PowerCut{};
-    }
+    if (counts_.out32 == power_cut_after_) cut(clock_ns_);
+}
+
+void Machine::cut(uint64_t at) {
+    clock_ns_ = at;
+    powered_off_ = true;
+    for (const auto& card : cards_)
+        if (FlashChip* chip = card->chip()) chip->power_cut(at, tear_);
+    throw PowerCut{};
 }
 
 uint8_t Machine::rd8(uint32_t address) {
     ++counts_.rd8;
-    clock_ns_ += kMemoryReadNs;
+    tick(kMemoryReadNs);
     const uint8_t v = read_byte(address);
     if (trace_ != nullptr) trace("rd8 %08X -> %02X\n", address, v);
     return v;
@@ -185,7 +192,7 @@ uint8_t Machine::rd8(uint32_t address) {
 // lower address first.
 uint16_t Machine::rd16(uint32_t address) {
     ++counts_.rd16;
-    clock_ns_ += kMemoryReadNs;
+    tick(kMemoryReadNs);
     uint16_t v = 0;
     bool done = false;
     for (size_t i = 0; i < mem_count_ && !done; ++i) {
@@ -322,7 +329,7 @@ std::vector<std::string> Machine::save_flash() {
     for (const auto& card : cards_) {
         FlashChip* chip = card->chip();
         if (chip == nullptr) continue;
-        chip->power_off(!powered_off_);
+        if (!powered_off_) chip->power_off();
         std::string error;
         const std::string& path = card->config().flash;
         if (!path.empty() && !write_flash_file(path, chip->contents(), &error))

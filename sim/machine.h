@@ -128,6 +128,13 @@ private:
         }
         return nullptr;
     }
+    // An access takes its time first; one that would end after a power cut
+    // at a modeled time never happens.
+    [[gnu::always_inline]] void tick(uint64_t ns) {
+        clock_ns_ += ns;
+        if (clock_ns_ > cut_at_ns_) cut(cut_at_ns_);
+    }
+    [[noreturn]] void cut(uint64_t at);
     void trace(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void flush_delay();
 
@@ -145,6 +152,9 @@ private:
     uint64_t clock_ns_ = 0;
     Counts counts_;
     uint64_t power_cut_after_ = 0;
+    static constexpr uint64_t kNever = ~uint64_t{0};
+    uint64_t cut_at_ns_ = kNever;
+    bool tear_ = false;
     bool bios_dirties_esp_ = false;
     bool pci_bios_ = true;
     bool a20_port92_only_ = false;

@@ -15,8 +15,9 @@ constexpr uint64_t kSecond = 1000 * kMillisecond;
 
 // Where identification mode shows the maker and device codes.
 enum class IdLayout : uint8_t {
-    offsets_0_1,  // offset 0 maker, offset 1 device, other offsets read the array
-    a0_mirrored,  // A0 alone selects maker or device, all over the chip
+    offsets_0_1,     // offset 0 maker, offset 1 device, other offsets read the array
+    a1_a0_mirrored,  // A1 = 0: A0 selects maker or device; A1 = 1: the sector
+                     // protect status (00, none protected); all over the chip
 };
 
 struct ChipDescriptor {
@@ -34,7 +35,11 @@ struct ChipDescriptor {
     bool lone_f0_resets;             // F0 without the unlock prefix leaves identification
     bool broken_sequence_leaves_id;  // a wrong cycle in a sequence returns to read mode
     IdLayout id_layout;
-    bool lock_bit_at_2;  // identification offset 2: bit 0 is the boot-block lock
+    uint64_t id_pause_ns;  // the codes show only this long after the entry; the array before
+    // Identification offset 2 of a part with a boot-block lockout: only bit
+    // 0 is defined (1 locked); the other bits read as this byte has them.
+    bool lock_byte_at_2;
+    uint8_t lock_byte_unlocked;
 
     // Programming: a page chip loads up to page_size bytes after AA 55 A0
     // and rewrites the whole page; a byte chip programs one byte per command.
@@ -56,41 +61,56 @@ struct ChipDescriptor {
 constexpr ChipDescriptor kChipDescriptors[] = {
     // Winbond W29C010 / W29C011A / W29EE011: 128-byte pages, software data
     // protection always on.
-    {"W29C", 0xDA, 0xC1, 0x7FFF, 0x5555, 0x2AAA,
-     /*id_entry_after_80=*/true, /*lone_f0_resets=*/false, /*broken_sequence_leaves_id=*/false,
-     IdLayout::offsets_0_1, /*lock_bit_at_2=*/false,
-     /*page_size=*/128, 200 * kMicrosecond, 300 * kMicrosecond, /*zero_to_one_sticks=*/false,
-     5 * kMillisecond, 10 * kMillisecond,
-     50 * kMillisecond, 50 * kMillisecond,  // chosen: one erase figure given
-     0},
-    // Macronix MX29F001T: decodes A10-A0 for commands.
-    {"MX29F", 0xC2, 0x18, 0x07FF, 0x0555, 0x02AA,
-     false, true, true,
-     IdLayout::a0_mirrored, false,
-     1, 0, 0, true,
-     7 * kMicrosecond, 210 * kMicrosecond,
-     2 * kSecond, 15 * kSecond,  // chosen
-     0},
-    // Atmel AT49F001T / AT49F001NT: top boot block of 16 KB.
-    {"AT49F", 0x1F, 0x04, 0x7FFF, 0x5555, 0x2AAA,
-     false, true, false,
-     IdLayout::offsets_0_1, true,
-     1, 0, 0, true,
-     10 * kMicrosecond, 50 * kMicrosecond,
-     10 * kSecond, 10 * kSecond,  // chosen: one erase figure given
-     0x1C000},
+    {.name = "W29C", .maker = 0xDA, .device = 0xC1,
+     .unlock_mask = 0x7FFF, .unlock1 = 0x5555, .unlock2 = 0x2AAA,
+     .id_entry_after_80 = true, .lone_f0_resets = false, .broken_sequence_leaves_id = false,
+     .id_layout = IdLayout::offsets_0_1, .id_pause_ns = 10 * kMicrosecond,
+     .lock_byte_at_2 = false, .lock_byte_unlocked = 0,
+     .page_size = 128, .load_timeout_ns = 200 * kMicrosecond, .load_end_ns = 300 * kMicrosecond,
+     .zero_to_one_sticks = false,
+     .program_ns = 5 * kMillisecond, .program_max_ns = 10 * kMillisecond,
+     .erase_ns = 50 * kMillisecond, .erase_max_ns = 50 * kMillisecond,  // chosen: one erase figure given
+     .boot_block_base = 0},
+    // Macronix MX29F001T: decodes A10-A0 for commands; DQ5 reports a byte
+    // that cannot be programmed.
+    {.name = "MX29F", .maker = 0xC2, .device = 0x18,
+     .unlock_mask = 0x07FF, .unlock1 = 0x0555, .unlock2 = 0x02AA,
+     .id_entry_after_80 = false, .lone_f0_resets = true, .broken_sequence_leaves_id = true,
+     .id_layout = IdLayout::a1_a0_mirrored, .id_pause_ns = 0,
+     .lock_byte_at_2 = false, .lock_byte_unlocked = 0,
+     .page_size = 1, .load_timeout_ns = 0, .load_end_ns = 0,
+     .zero_to_one_sticks = true,
+     .program_ns = 7 * kMicrosecond, .program_max_ns = 210 * kMicrosecond,
+     .erase_ns = 2 * kSecond, .erase_max_ns = 15 * kSecond,  // chosen
+     .boot_block_base = 0},
+    // Atmel AT49F001T / AT49F001NT: top boot block of 16 KB. Data polling
+    // and the toggle bit only, no DQ5: a byte asked to go from 0 to 1 ends
+    // after its programming time like any other.
+    {.name = "AT49F", .maker = 0x1F, .device = 0x04,
+     .unlock_mask = 0x7FFF, .unlock1 = 0x5555, .unlock2 = 0x2AAA,
+     .id_entry_after_80 = false, .lone_f0_resets = true, .broken_sequence_leaves_id = false,
+     .id_layout = IdLayout::offsets_0_1, .id_pause_ns = 0,
+     .lock_byte_at_2 = true, .lock_byte_unlocked = 0xFE,  // chosen: as sibling parts read
+     .page_size = 1, .load_timeout_ns = 0, .load_end_ns = 0,
+     .zero_to_one_sticks = false,
+     .program_ns = 10 * kMicrosecond, .program_max_ns = 50 * kMicrosecond,
+     .erase_ns = 10 * kSecond, .erase_max_ns = 10 * kSecond,  // chosen: one erase figure given
+     .boot_block_base = 0x1C000},
 };
 
 // A chip of another make ({"id": [maker, device]} in the machine file): a
 // plain JEDEC byte-programming part that answers with the IDs given.
 constexpr ChipDescriptor kForeignChip = {
-    "foreign", 0x00, 0x00, 0x7FFF, 0x5555, 0x2AAA,
-    false, true, false,
-    IdLayout::offsets_0_1, false,
-    1, 0, 0, true,
-    20 * kMicrosecond, 100 * kMicrosecond,
-    1 * kSecond, 5 * kSecond,
-    0};
+    .name = "foreign", .maker = 0x00, .device = 0x00,
+    .unlock_mask = 0x7FFF, .unlock1 = 0x5555, .unlock2 = 0x2AAA,
+    .id_entry_after_80 = false, .lone_f0_resets = true, .broken_sequence_leaves_id = false,
+    .id_layout = IdLayout::offsets_0_1, .id_pause_ns = 0,
+    .lock_byte_at_2 = false, .lock_byte_unlocked = 0,
+    .page_size = 1, .load_timeout_ns = 0, .load_end_ns = 0,
+    .zero_to_one_sticks = true,
+    .program_ns = 20 * kMicrosecond, .program_max_ns = 100 * kMicrosecond,
+    .erase_ns = 1 * kSecond, .erase_max_ns = 5 * kSecond,
+    .boot_block_base = 0};
 
 constexpr const ChipDescriptor* find_chip_descriptor(std::string_view name) {
     for (const ChipDescriptor& d : kChipDescriptors)

@@ -7,6 +7,7 @@
 #include "sim/machine/flash_chip.h"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 
 namespace vv::sim {
@@ -22,6 +23,7 @@ constexpr uint8_t kProgram = 0xA0;
 constexpr uint8_t kChipErase = 0x10;
 
 constexpr uint64_t kForever = std::numeric_limits<uint64_t>::max();
+constexpr uint8_t kNoSectorProtected = 0x00;  // protect status: 01 for a protected sector
 
 constexpr bool page_sizes_fit() {
     for (const ChipDescriptor& d : kChipDescriptors)
@@ -39,12 +41,39 @@ FlashChip::FlashChip(const ChipDescriptor& descriptor, uint8_t maker, uint8_t de
       array_(contents.size() == kChipSize ? contents : std::vector<uint8_t>(kChipSize, 0xFF)),
       cells_(array_.data()) {}
 
-void FlashChip::power_off(bool orderly) {
-    if (mode_ == Mode::loading) {
-        if (orderly)
-            program_page(last_load_ + d_.load_end_ns);
-        else
-            mode_ = Mode::array;
+void FlashChip::power_off() {
+    if (mode_ == Mode::loading) program_page(last_load_ + d_.load_end_ns);
+}
+
+void FlashChip::power_cut(uint64_t now, bool tear_work) {
+    settle(now);
+    if (mode_ == Mode::loading) mode_ = Mode::array;
+    if (tear_work && mode_ == Mode::busy && now < work_end_) tear(now);
+    mode_ = Mode::array;
+    work_ = Work::none;
+}
+
+void FlashChip::tear(uint64_t now) {
+    switch (work_) {
+        case Work::none:
+            return;
+        case Work::byte: {
+            const uint8_t to_clear = static_cast<uint8_t>(work_old_ & ~work_data_);
+            if (to_clear == 0) return;
+            const uint8_t kept = static_cast<uint8_t>(0x80 >> std::countl_zero(to_clear));
+            array_[work_address_] = static_cast<uint8_t>((work_old_ & work_data_) | kept);
+            return;
+        }
+        case Work::page:
+            for (uint32_t i = d_.page_size / 2; i < d_.page_size; ++i) array_[work_address_ + i] = 0xFF;
+            return;
+        case Work::erase: {
+            constexpr uint32_t kKilobytes = kChipSize / 1024;
+            const uint64_t erased = kKilobytes * (now - work_start_) / (work_end_ - work_start_);
+            const uint32_t kept = kChipSize - static_cast<uint32_t>(erased) * 1024;
+            std::copy(before_erase_.begin(), before_erase_.begin() + kept, array_.begin());
+            return;
+        }
     }
 }
 
@@ -68,7 +97,7 @@ uint8_t FlashChip::read_other(uint32_t address, uint64_t now) {
         case Mode::loading:  // the array shows its old contents until programmed
             return array_[address];
         case Mode::identification:
-            return identification(address);
+            return identification(address, now);
         case Mode::busy:
             return status(false);
         case Mode::exceeded:
@@ -77,11 +106,16 @@ uint8_t FlashChip::read_other(uint32_t address, uint64_t now) {
     return array_[address];
 }
 
-uint8_t FlashChip::identification(uint32_t address) const {
-    if (d_.id_layout == IdLayout::a0_mirrored) return (address & 1) != 0 ? device_ : maker_;
+uint8_t FlashChip::identification(uint32_t address, uint64_t now) const {
+    if (now < id_entered_ + d_.id_pause_ns) return array_[address];
+    if (d_.id_layout == IdLayout::a1_a0_mirrored) {
+        if ((address & 2) != 0) return kNoSectorProtected;
+        return (address & 1) != 0 ? device_ : maker_;
+    }
     if (address == 0) return maker_;
     if (address == 1) return device_;
-    if (address == 2 && d_.lock_bit_at_2) return faults_.boot_block_locked ? 0x01 : 0x00;
+    if (address == 2 && d_.lock_byte_at_2)
+        return static_cast<uint8_t>(d_.lock_byte_unlocked | (faults_.boot_block_locked ? 1 : 0));
     return array_[address];
 }
 
@@ -129,7 +163,7 @@ void FlashChip::command(uint32_t address, uint8_t data, uint64_t now) {
         case Step::unlocked2:
             if (a != d_.unlock1) return broken_sequence();
             switch (data) {
-                case kIdEntry: mode_ = Mode::identification; return;
+                case kIdEntry: return enter_identification(now);
                 case kReset: mode_ = Mode::array; return;
                 case kProgram: step_ = Step::program; return;
                 case kSetup: step_ = Step::erase1; return;
@@ -149,10 +183,8 @@ void FlashChip::command(uint32_t address, uint8_t data, uint64_t now) {
             return;
         case Step::erase3:
             if (a == d_.unlock1 && data == kChipErase) return chip_erase(now);
-            if (a == d_.unlock1 && data == kIdEntryLong && d_.id_entry_after_80) {
-                mode_ = Mode::identification;
-                return;
-            }
+            if (a == d_.unlock1 && data == kIdEntryLong && d_.id_entry_after_80)
+                return enter_identification(now);
             return broken_sequence();
         case Step::program:
             if (faults_.ignore_program) return;
@@ -160,6 +192,8 @@ void FlashChip::command(uint32_t address, uint8_t data, uint64_t now) {
                 mode_ = Mode::loading;
                 page_base_ = address & ~(d_.page_size - 1);
                 loads_ = 0;
+                ++page_loads_;
+                load_paused_ = false;
                 loaded_.fill(false);
                 last_load_ = now;
                 load_byte(address, data, now);
@@ -168,6 +202,11 @@ void FlashChip::command(uint32_t address, uint8_t data, uint64_t now) {
             }
             return;
     }
+}
+
+void FlashChip::enter_identification(uint64_t now) {
+    mode_ = Mode::identification;
+    id_entered_ = now;
 }
 
 void FlashChip::broken_sequence() {
@@ -187,14 +226,19 @@ void FlashChip::program_byte(uint32_t address, uint8_t data, uint64_t now) {
         mode_ = Mode::exceeded;
         polled_bit7_ = bit7;
         toggle_ = 0;
+        work_ = Work::none;
         return;
     }
-    start_busy(now, faults_.slow ? d_.program_max_ns : d_.program_ns, bit7);
+    work_address_ = address;
+    work_old_ = old;
+    work_data_ = data;
+    start_busy(now, faults_.slow ? d_.program_max_ns : d_.program_ns, bit7, Work::byte);
 }
 
 // While loading, every write is a load: the chip takes no commands.
 void FlashChip::load_byte(uint32_t address, uint8_t data, uint64_t now) {
     if (now > last_load_ + d_.load_timeout_ns) return;  // too late: loading has closed
+    if (load_paused_) return;  // sent after the time-out, to a busy chip
     if ((address & ~(d_.page_size - 1)) != page_base_) {
         // Outside the page: loading ends here and this write is lost.
         program_page(now);
@@ -205,28 +249,42 @@ void FlashChip::load_byte(uint32_t address, uint8_t data, uint64_t now) {
     loaded_[i] = true;
     last_load_ = now;
     polled_bit7_ = static_cast<uint8_t>(~data & kPollBit);
-    if (++loads_ == d_.page_size) program_page(now);
+    if (++loads_ == kBytesBeforePause) load_paused_ = paused_load();
+}
+
+bool FlashChip::paused_load() const {
+    const std::vector<uint32_t>& listed = faults_.load_timeout_pages;
+    return std::find(listed.begin(), listed.end(), page_loads_) != listed.end();
 }
 
 // The page is erased and rewritten as a whole: bytes not loaded become 0xFF.
 void FlashChip::program_page(uint64_t start) {
-    if (!locked(page_base_)) {
+    const bool changes = !locked(page_base_);
+    if (changes) {
         for (uint32_t i = 0; i < d_.page_size; ++i)
             array_[page_base_ + i] = loaded_[i] ? page_[i] : 0xFF;
     }
-    start_busy(start, faults_.slow ? d_.program_max_ns : d_.program_ns, polled_bit7_);
+    work_address_ = page_base_;
+    start_busy(start, faults_.slow ? d_.program_max_ns : d_.program_ns, polled_bit7_,
+               changes ? Work::page : Work::none);
 }
 
 void FlashChip::chip_erase(uint64_t now) {
     if (faults_.ignore_erase) return;
+    before_erase_ = array_;
     for (uint32_t i = 0; i < kChipSize; ++i)
         if (!locked(i)) array_[i] = 0xFF;
-    start_busy(now, faults_.slow ? d_.erase_max_ns : d_.erase_ns, 0);
+    start_busy(now, faults_.slow ? d_.erase_max_ns : d_.erase_ns, 0, Work::erase);
 }
 
-void FlashChip::start_busy(uint64_t start, uint64_t duration, uint8_t polled_bit7) {
+// The work is done at once; the busy period only hides it until its end,
+// which a power cut may not reach.
+void FlashChip::start_busy(uint64_t start, uint64_t duration, uint8_t polled_bit7, Work work) {
     mode_ = Mode::busy;
-    busy_end_ = faults_.stuck_busy ? kForever : start + duration;
+    work_ = work;
+    work_start_ = start;
+    work_end_ = start + duration;
+    busy_end_ = faults_.stuck_busy ? kForever : work_end_;
     polled_bit7_ = polled_bit7;
     toggle_ = 0;
 }

@@ -58,6 +58,8 @@ struct MachineConfig {
     std::array<std::string, 26> dirs;  // host folder of each drive; empty: no such drive
     uint8_t current_drive = 2;         // 0 = A:
     uint64_t power_cut_after_out32 = 0;  // 0: no power cut
+    uint64_t power_cut_after_us = 0;     // 0: none at a modeled time
+    bool power_cut_tear = false;         // work under way is left torn
     // Under --dos: every BIOS and DOS interrupt returns with garbage in the
     // high word of ESP, as some BIOSes leave it.
     bool bios_dirties_esp = false;

@@ -181,10 +181,19 @@ std::vector<uint16_t> parse_registers(const Checker& c, const json& v, const std
     return regs;
 }
 
+std::vector<uint32_t> parse_page_loads(const Checker& c, const json& v, const std::string& field) {
+    const std::string what = "a page load of the run, counted from 1";
+    if (!v.is_array()) c.fail(field, "must be a list of page loads such as [3, 10], counted from 1");
+    std::vector<uint32_t> loads;
+    for (size_t i = 0; i < v.size(); ++i)
+        loads.push_back(static_cast<uint32_t>(c.whole(v[i], Checker::at(field, i), 1, 0xFFFFFFFF, what)));
+    return loads;
+}
+
 void parse_card_faults(const Checker& c, const json& v, const std::string& field, CardConfig* card) {
     c.only(v, field,
            {"hidden", "config_write_fails", "config_read_fails", "stuck_busy", "ignore_program",
-            "ignore_erase", "slow", "boot_block_locked"});
+            "ignore_erase", "slow", "boot_block_locked", "load_timeout_pages"});
     for (auto it = v.begin(); it != v.end(); ++it) {
         const std::string f = Checker::join(field, it.key());
         const std::string& k = it.key();
@@ -194,6 +203,12 @@ void parse_card_faults(const Checker& c, const json& v, const std::string& field
         }
         if (k == "config_read_fails") {
             card->config_read_fails = parse_registers(c, *it, f);
+            continue;
+        }
+        if (k == "load_timeout_pages") {
+            card->faults.load_timeout_pages = parse_page_loads(c, *it, f);
+            if (card->chip != ChipKind::family || card->family->page_size == 1)
+                c.fail(f, "only a W29C chip loads pages");
             continue;
         }
         const bool on = c.flag(*it, f);
@@ -339,10 +354,19 @@ void parse_machine_faults(const Checker& c, const json& v, MachineConfig* m) {
     c.only(v, "faults", {"power_cut"});
     if (!v.contains("power_cut")) return;
     const json& cut = v["power_cut"];
-    c.only(cut, "faults.power_cut", {"after_out32"});
-    m->power_cut_after_out32 = c.whole(c.required(cut, "faults.power_cut", "after_out32"),
-                                       "faults.power_cut.after_out32", 1, uint64_t{1} << 53,
-                                       "a count of doubleword outputs, 1 or more");
+    const std::string field = "faults.power_cut";
+    c.only(cut, field, {"after_out32", "after_us", "tear"});
+    const bool by_count = cut.contains("after_out32");
+    if (by_count == cut.contains("after_us"))
+        c.fail(field, "needs one of after_out32 (a count of doubleword outputs) or after_us "
+                      "(a modeled time in microseconds)");
+    if (by_count)
+        m->power_cut_after_out32 = c.whole(cut["after_out32"], field + ".after_out32", 1,
+                                           uint64_t{1} << 53, "a count of doubleword outputs, 1 or more");
+    else
+        m->power_cut_after_us = c.whole(cut["after_us"], field + ".after_us", 1, uint64_t{1} << 53,
+                                        "a modeled time in microseconds, 1 or more");
+    if (cut.contains("tear")) m->power_cut_tear = c.flag(cut["tear"], field + ".tear");
 }
 
 // Follows the parser through the document so that a value it cannot take is

@@ -146,12 +146,47 @@ TEST_F(Batch, TheHeaderKilobyteIsProgrammedLast) {
         if (values[k] == 0x5555A0)
             for (size_t d = k + 1; d <= k + 128 && d < values.size(); ++d)
                 data_addresses.push_back(values[d] >> 8);
-    ASSERT_EQ(data_addresses.size(), 32768u + 1024u);
-    for (size_t k = 0; k < 32768; ++k) ASSERT_EQ(data_addresses[k], k);
+    // First the page holding the old signature, made invalid before the erase.
+    ASSERT_EQ(data_addresses.size(), 128u + 32768u + 1024u);
+    for (size_t k = 0; k < 128; ++k) ASSERT_EQ(data_addresses[k], k);
+    for (size_t k = 0; k < 32768; ++k) ASSERT_EQ(data_addresses[128 + k], k);
     // Within the header kilobyte the page holding the signature comes last.
-    for (size_t k = 0; k < 896; ++k) ASSERT_EQ(data_addresses[32768 + k], 128 + k);
-    for (size_t k = 0; k < 128; ++k) ASSERT_EQ(data_addresses[32768 + 896 + k], k);
+    for (size_t k = 0; k < 896; ++k) ASSERT_EQ(data_addresses[128 + 32768 + k], 128 + k);
+    for (size_t k = 0; k < 128; ++k) ASSERT_EQ(data_addresses[128 + 32768 + 896 + k], k);
 }
+
+// W29C page loads that a paused program left with 64 bytes, counted over
+// the run: load 1 removes the old signature, loads 2 to 129 are block 0, so
+// load 20 is its page at 0x900. Each read back wrong goes again, up to
+// three tries in all, as the next loads (130, 131) after the block's check.
+struct PauseCase {
+    const char* name;
+    std::vector<int> loads;
+    int code;
+    int sends;  // page loads of the page at 0x900
+};
+
+class BatchPagePause : public Batch, public ::testing::WithParamInterface<PauseCase> {};
+
+TEST_P(BatchPagePause, APageReadBackWrongGoesAgain) {
+    const PauseCase& c = GetParam();
+    write_machine(standard_machine({{.chip = "W29C", .faults = {{"load_timeout_pages", c.loads}}}}));
+    const auto r = run({"/f", "a:\\kvx66.bin"}, {.trace = true});
+    EXPECT_EQ(r.code, c.code);
+    const auto values = out32_values(r.trace);
+    int sends = 0;
+    for (size_t k = 0; k + 1 < values.size(); ++k)
+        sends += values[k] == 0x5555A0 && values[k + 1] >> 8 == 0x900 ? 1 : 0;
+    EXPECT_EQ(sends, c.sends);
+    if (c.code == 0) {
+        EXPECT_EQ(read_file("card0.rom"), programmed(image));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BatchPagePause,
+                         ::testing::Values(PauseCase{"once", {20}, 0, 2},
+                                           PauseCase{"every_try", {20, 130, 131}, 6, 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Nobody waits at a batch run: no usable card ends it at once, silently, or
 // with one line under "/v", with or without a key script.

@@ -119,7 +119,18 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"AT49F", {{"boot_block_locked", true}}, 8, Result::RES_HW_ERROR},
                       FaultCase{"W29C", {{"slow", true}}, 8, Result::RES_PASS},
                       FaultCase{"MX29F", {{"slow", true}}, 8, Result::RES_PASS},
-                      FaultCase{"AT49F", {{"slow", true}}, 8, Result::RES_PASS}));
+                      FaultCase{"AT49F", {{"slow", true}}, 8, Result::RES_PASS},
+                      // W29C page loads, counted over the run: 1 removes the old
+                      // signature, 2 to 129 are the block, then the header's pages
+                      // 1 to 7 and page 0. A page read back wrong goes again, a
+                      // header page with the signature taken away first (one load)
+                      // and put back last (one more): three tries in all.
+                      FaultCase{"W29C", {{"load_timeout_pages", {20}}}, 1, Result::RES_PASS},
+                      FaultCase{"W29C", {{"load_timeout_pages", {20, 130, 131}}}, 1, Result::RES_HW_ERROR},
+                      FaultCase{"W29C", {{"load_timeout_pages", {132}}}, 1, Result::RES_PASS},
+                      FaultCase{"W29C", {{"load_timeout_pages", {137}}}, 1, Result::RES_PASS},
+                      FaultCase{"W29C", {{"load_timeout_pages", {132, 139, 142}}}, 1, Result::RES_HW_ERROR},
+                      FaultCase{"W29C", {{"load_timeout_pages", {137, 139, 141}}}, 1, Result::RES_HW_ERROR}));
 
 TEST(UpdateOps, ALockedBootBlockOutsideTheImageDoesNotMatter) {
     SimBench b;

@@ -31,11 +31,17 @@ struct Family {
     uint32_t a1, a2;              // the unlock addresses it decodes
     uint32_t wrong1, wrong2;      // addresses that are not commands to it
     uint64_t program_ns;          // typical: a byte, or a page after loading
+    uint64_t erase_ns;            // typical chip erase
+    uint64_t id_pause_us;         // after the identification entry, before the codes
+    bool time_limit_bit;          // DQ5 reports a byte that cannot be programmed
 };
 
-inline const Family kW29C{"W29C", 0xDA, 0xC1, 0x5555, 0x2AAA, 0x555, 0x2AA, 5'000'000};
-inline const Family kMX29F{"MX29F", 0xC2, 0x18, 0x555, 0x2AA, 0x556, 0x2AB, 7'000};
-inline const Family kAT49F{"AT49F", 0x1F, 0x04, 0x5555, 0x2AAA, 0x555, 0x2AA, 10'000};
+inline const Family kW29C{"W29C", 0xDA, 0xC1, 0x5555, 0x2AAA, 0x555, 0x2AA, 5'000'000, 50'000'000, 10, false};
+inline const Family kMX29F{"MX29F", 0xC2, 0x18, 0x555, 0x2AA, 0x556, 0x2AB, 7'000, 2'000'000'000, 0, true};
+inline const Family kAT49F{"AT49F", 0x1F, 0x04, 0x5555, 0x2AAA, 0x555, 0x2AA, 10'000, 10'000'000'000, 0, false};
+
+// W29C page loading, from its datasheet.
+constexpr uint64_t kPageLoadEndUs = 300;  // programming starts this long after the last load
 
 inline CardConfig card_with(const char* chip, ChipFaults faults = {},
                             std::vector<uint8_t> contents = {}) {
@@ -61,7 +67,8 @@ inline std::vector<uint8_t> patterned() { return pattern(kChipSize, 0x30); }
 
 struct Bus {
     explicit Bus(const Family& f, ChipFaults faults = {}, std::vector<uint8_t> contents = {})
-        : family(f), m(machine_with({card_with(f.name, faults, std::move(contents))})) {
+        : Bus(f, machine_with({card_with(f.name, std::move(faults), std::move(contents))})) {}
+    Bus(const Family& f, const MachineConfig& config) : family(f), m(config) {
         m.out8(kControl, 0x01);
     }
 
@@ -70,6 +77,11 @@ struct Bus {
         for (const auto& [a, d] : list) cycle(a, d);
     }
     void command(uint8_t code) { cycles({{family.a1, 0xAA}, {family.a2, 0x55}, {family.a1, code}}); }
+    // Identification entry, and the pause the datasheet asks before the codes.
+    void identify() {
+        command(0x90);
+        wait_us(family.id_pause_us);
+    }
     void erase() {
         cycles({{family.a1, 0xAA}, {family.a2, 0x55}, {family.a1, 0x80},
                 {family.a1, 0xAA}, {family.a2, 0x55}, {family.a1, 0x10}});

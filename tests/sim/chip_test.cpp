@@ -44,6 +44,7 @@ TEST_P(Identification, ShowsCodesOnlyForItsOwnSequence) {
     const std::vector<uint8_t> array = patterned();
     Bus b(*c.family, {}, array);
     enter(b, c.entry);
+    b.wait_us(c.family->id_pause_us);
     if (c.enters) {
         EXPECT_EQ(b.rd(0), c.family->maker);
         EXPECT_EQ(b.rd(1), c.family->device);
@@ -74,22 +75,41 @@ TEST(Identification, MxDecodesOnlyA10ToA0SoLongUnlockAddressesWork) {
 TEST(Identification, LayoutOfTheCodes) {
     const std::vector<uint8_t> array = patterned();
     {
-        Bus b(kMX29F, {}, array);  // A0 selects, mirrored all over the chip
-        b.command(0x90);
+        // A1 = 0: A0 selects maker or device; A1 = 1, A0 = 0: the sector
+        // protect status, 00 for an unprotected sector; all over the chip.
+        Bus b(kMX29F, {}, array);
+        b.identify();
         EXPECT_EQ(b.rd(0x1F00), 0xC2);
         EXPECT_EQ(b.rd(0x1F01), 0x18);
+        EXPECT_EQ(b.rd(0x1F02), 0x00);
+        EXPECT_EQ(b.rd(0x0012), 0x00);
     }
     {
         Bus b(kW29C, {}, array);  // other offsets read the array
-        b.command(0x90);
+        b.identify();
         EXPECT_EQ(b.rd(0x1F00), array[0x1F00]);
     }
     for (const bool locked : {false, true}) {
         ChipFaults f;
         f.boot_block_locked = locked;
-        Bus b(kAT49F, f, array);  // offset 2: the boot-block lock bit
-        b.command(0x90);
+        Bus b(kAT49F, f, array);  // offset 2: the boot-block lock bit; no other bit is defined
+        b.identify();
         EXPECT_EQ(b.rd(2) & 1, locked ? 1 : 0);
+    }
+}
+
+// The W29C shows its codes 10 us after the entry; a driver that reads
+// sooner must not find them.
+TEST(Identification, W29cCodesNeedTheirPause) {
+    const std::vector<uint8_t> array = patterned();
+    for (const Entry e : {Entry::three_cycle, Entry::six_cycle}) {
+        Bus b(kW29C, {}, array);
+        enter(b, e);
+        b.wait_us(kW29C.id_pause_us - 1);
+        EXPECT_EQ(b.rd(0), array[0]);
+        b.wait_us(1);
+        EXPECT_EQ(b.rd(0), kW29C.maker);
+        EXPECT_EQ(b.rd(1), kW29C.device);
     }
 }
 
@@ -105,7 +125,7 @@ TEST_P(IdentificationExit, ReturnsToReadModeAsTheDatasheetSays) {
     const ExitCase& c = GetParam();
     const std::vector<uint8_t> array = patterned();
     Bus b(*c.family, {}, array);
-    b.command(0x90);
+    b.identify();
     const std::string how = c.how;
     if (how == "AA 55 F0") b.command(0xF0);
     if (how == "F0") b.cycle(0x1234, 0xF0);
@@ -154,20 +174,27 @@ TEST(Programming, ByteChipsProgramErasedAndPartlyProgrammedBytes) {
     }
 }
 
-TEST(Programming, AskingForAOneLeavesByteChipsBusyWithBit5UntilReset) {
+// MX29F: bit 5 set, toggling until a reset. AT49F: no bit 5 at all; the
+// byte ends after its programming time holding what it could take.
+TEST(Programming, AskingForAOneOnAByteChip) {
     for (const Family* f : {&kMX29F, &kAT49F}) {
         std::vector<uint8_t> array(kChipSize, 0xFF);
         array[0x10] = 0x0F;
         Bus b(*f, {}, array);
         b.program(0x10, 0xF3);  // bits 7-4 would have to go from 0 to 1
-        b.wait_us(100000);      // far past any program time
-        const uint8_t s1 = b.rd(0x10);
-        const uint8_t s2 = b.rd(0x10);
-        EXPECT_EQ(s1 & 0x20, 0x20) << f->name;
-        EXPECT_NE(s1 & 0x40, s2 & 0x40) << f->name << ": bit 6 toggles";
-        EXPECT_EQ(s1 & 0x80, 0x00) << f->name << ": bit 7 inverse of the data's bit 7";
-        b.program(0x20, 0x00);  // ignored: still stuck
-        b.cycle(0, 0xF0);       // reset
+        if (f->time_limit_bit) {
+            b.wait_us(100000);  // far past any program time
+            const uint8_t s1 = b.rd(0x10);
+            const uint8_t s2 = b.rd(0x10);
+            EXPECT_EQ(s1 & 0x20, 0x20) << f->name;
+            EXPECT_NE(s1 & 0x40, s2 & 0x40) << f->name << ": bit 6 toggles";
+            EXPECT_EQ(s1 & 0x80, 0x00) << f->name << ": bit 7 inverse of the data's bit 7";
+            b.program(0x20, 0x00);  // ignored: still stuck
+            b.cycle(0, 0xF0);       // reset
+        } else {
+            b.wait_us(f->program_ns / 1000);
+            EXPECT_FALSE(b.m.card(0).chip()->busy(b.m.now_ns())) << f->name;
+        }
         EXPECT_EQ(b.rd(0x10), 0x03) << f->name << ": the bits that could clear did";
         EXPECT_EQ(b.rd(0x20), 0xFF) << f->name;
     }
@@ -178,7 +205,7 @@ TEST(Programming, W29cRewritesTheWholePage) {
     Bus b(kW29C, {}, array);
     b.command(0xA0);
     for (uint32_t i = 0; i < 64; ++i) b.cycle(0x1080 + i, static_cast<uint8_t>(0xC0 | i));
-    b.wait_us(300 + 5000);  // loading ends, page programmed
+    b.wait_us(kPageLoadEndUs + 5000);  // loading ends, page programmed
     for (uint32_t i = 0; i < 64; ++i) EXPECT_EQ(b.rd(0x1080 + i), 0xC0 | i) << i;
     for (uint32_t i = 64; i < 128; ++i) EXPECT_EQ(b.rd(0x1080 + i), 0xFF) << i;
     EXPECT_EQ(b.rd(0x107F), 0x00);  // the pages around are untouched
@@ -238,12 +265,48 @@ TEST(Programming, W29cPageLoadingEnds300MicrosecondsAfterTheLastLoad) {
     EXPECT_EQ(b.rd(0x600), 0x5A);
 }
 
+// The time-out alone starts the page: no count of loads does, and a byte
+// loaded twice keeps the later value.
+TEST(Programming, W29cLoadsCountNothing) {
+    Bus b(kW29C);
+    b.command(0xA0);
+    b.cycle(0x900, 0x01);  // loaded again below
+    for (uint32_t i = 1; i < 128; ++i) b.cycle(0x900 + i, static_cast<uint8_t>(i));
+    EXPECT_EQ(b.rd(0x97F), 0xFF) << "128 loads, still loading: the array shows the old byte";
+    b.cycle(0x900, 0xA5);
+    b.wait_us(kPageLoadEndUs);
+    b.poll(0x900);
+    EXPECT_EQ(b.rd(0x900), 0xA5);
+    for (uint32_t i = 1; i < 128; ++i) EXPECT_EQ(b.rd(0x900 + i), i) << i;
+}
+
+// A listed page load stops after its 64th byte, as a paused program's
+// would: the time-out starts the page with what it has; the bytes sent
+// later find the chip busy.
+TEST(Faults, PageLoadsListedStopAfterTheir64thByte) {
+    ChipFaults f;
+    f.load_timeout_pages = {2};
+    Bus b(kW29C, f, std::vector<uint8_t>(kChipSize, 0x00));
+    for (const uint32_t page : {0x000u, 0x080u, 0x100u}) {
+        b.command(0xA0);
+        for (uint32_t i = 0; i < 128; ++i) b.cycle(page + i, 0x5A);
+        b.wait_us(kPageLoadEndUs);
+        b.poll(page);
+    }
+    for (uint32_t i = 0; i < 128; ++i) {
+        EXPECT_EQ(b.rd(0x000 + i), 0x5A) << i;
+        EXPECT_EQ(b.rd(0x080 + i), i < 64 ? 0x5A : 0xFF) << i;
+        EXPECT_EQ(b.rd(0x100 + i), 0x5A) << i;
+    }
+}
+
 // --- Busy time and status -------------------------------------------------
 
 void start_program(Bus& b, uint32_t offset, uint8_t data) {
     if (&b.family == &kW29C) {
         b.command(0xA0);
-        for (uint32_t i = 0; i < 128; ++i) b.cycle(offset + i, data);  // the 128th load starts it
+        for (uint32_t i = 0; i < 128; ++i) b.cycle(offset + i, data);
+        b.wait_us(kPageLoadEndUs);  // the time-out starts it
     } else {
         b.program(offset, data);
     }
@@ -307,10 +370,11 @@ TEST_P(ChipErase, IgnoresCommandsUntilItEnds) {
     const EraseCase& c = GetParam();
     Bus b(*c.family, {}, patterned());
     b.erase();
+    const uint64_t started = b.m.now_ns();
     // A program and an identification entry while the erase runs: ignored.
     start_program(b, 0x100, 0x00);
     b.command(0x90);
-    b.wait_us(c.erase_us - 200);
+    b.wait_us(c.erase_us - 200 - (b.m.now_ns() - started) / 1000);
     EXPECT_TRUE(b.m.card(0).chip()->busy(b.m.now_ns()));
     EXPECT_EQ(b.rd(0) & 0x80, 0x00) << "bit 7 reads 0 during an erase";
     b.wait_us(200);

@@ -73,6 +73,7 @@ TEST_F(DefaultMachine, IsCreatedOnFirstUse) {
     // A W29C chip holding the v1.03 ROM.
     m->out8(kControl, 1);
     for (uint32_t v : {0x5555AAu, 0x2AAA55u, 0x555590u}) m->out32(kCommand, v);
+    for (int us = 0; us < 10; ++us) m->out8(0xEB, 0);  // the W29C's pause before its codes
     EXPECT_EQ(m->rd16(kWindow), 0xC1DA);
     for (uint32_t v : {0x5555AAu, 0x2AAA55u, 0x5555F0u}) m->out32(kCommand, v);
     const std::vector<uint8_t>& flash = m->card(0).chip()->contents();

@@ -151,6 +151,22 @@ INSTANTIATE_TEST_SUITE_P(
                 "cards[0].chip.id[1]: number out of range"},
         BadCase{R"({"faults": {"power_cut": {"after_out32": 123456789012345678901234567890}}})",
                 "faults.power_cut.after_out32: must be a count of doubleword outputs, 1 or more"},
+        BadCase{R"({"faults": {"power_cut": {"tear": true}}})",
+                "faults.power_cut: needs one of after_out32 (a count of doubleword outputs) or after_us "
+                "(a modeled time in microseconds)"},
+        BadCase{R"({"faults": {"power_cut": {"after_out32": 5, "after_us": 5}}})",
+                "faults.power_cut: needs one of after_out32 (a count of doubleword outputs) or after_us "
+                "(a modeled time in microseconds)"},
+        BadCase{R"({"faults": {"power_cut": {"after_us": 0}}})",
+                "faults.power_cut.after_us: must be a modeled time in microseconds, 1 or more"},
+        BadCase{R"({"faults": {"power_cut": {"after_us": 10, "tear": 1}}})",
+                "faults.power_cut.tear: must be true or false"},
+        BadCase{CARD(R"(, "faults": {"load_timeout_pages": 3})"),
+                "cards[0].faults.load_timeout_pages: must be a list of page loads such as [3, 10], counted from 1"},
+        BadCase{CARD(R"(, "faults": {"load_timeout_pages": [2, 0]})"),
+                "cards[0].faults.load_timeout_pages[1]: must be a page load of the run, counted from 1"},
+        BadCase{R"({"cards": [{"device": "0x4B34", "chip": "MX29F", "rom_kb": 64, "faults": {"load_timeout_pages": [1]}}]})",
+                "cards[0].faults.load_timeout_pages: only a W29C chip loads pages"},
         BadCase{"1e400", "number out of range"}));
 
 TEST_F(MachineFile, NotJsonAtAll) {

@@ -64,4 +64,8 @@ Json foreign_chip(uint8_t maker, uint8_t device) { return {{"id", {maker, device
 
 Json power_cut_after(uint64_t out32s) { return {{"power_cut", {{"after_out32", out32s}}}}; }
 
+Json power_cut_at(uint64_t us, bool tear) {
+    return {{"power_cut", {{"after_us", us}, {"tear", tear}}}};
+}
+
 }  // namespace vv::test

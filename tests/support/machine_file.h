@@ -55,5 +55,7 @@ MachineFile standard_machine(std::vector<MachineCard> cards, Json disk_a = "read
 Json foreign_chip(uint8_t maker, uint8_t device);
 // Machine faults: the power fails at the Nth doubleword output.
 Json power_cut_after(uint64_t out32s);
+// ... or at modeled time `us`, with the work under way torn or not.
+Json power_cut_at(uint64_t us, bool tear);
 
 }  // namespace vv::test
