@@ -1,5 +1,7 @@
 #include "linux/linux_platform.h"
 
+#include "flash/flashsub.h"
+#include "linux/card_bars.h"
 #include "linux/privilege.h"
 
 namespace vv::lnx {
@@ -19,15 +21,26 @@ void LinuxPlatform::check_access_once() {
     access_checked_ = true;
 }
 
-// A card was found: everything it will need is taken now, while nothing has
-// been written to it yet.
+// A card was found: everything it will need is checked and taken now, while
+// nothing has been written to it yet.
 void LinuxPlatform::take_card(const PciDevice& card) {
+    const uint16_t io_base = checked_io_base(card, config_dword(card, cfg::io_base));
+    check_window_bar(card, config_dword(card, cfg::window_lo));
     map_card_window(window_, card,
                     CardWindowPaths{config_.sysfs_devices, config_.dev_mem, config_.lockdown});
-    if (!ports_checked_) {
-        ports_.grant(kDelayPort, 1);
-        ports_checked_ = true;
-    }
+    ports_.grant(static_cast<uint16_t>(io_base + kControlOffset), 1);
+    ports_.grant(static_cast<uint16_t>(io_base + kCommandOffset), 4);
+    ports_.grant(kDelayPort, 1);
+}
+
+// All ones when the register cannot be read, as from a card that does not
+// answer.
+uint32_t LinuxPlatform::config_dword(const PciDevice& card, uint16_t reg) {
+    uint16_t lo = 0xFFFF, hi = 0xFFFF;
+    if (pci_.read16(card.location(), reg, &lo) != kPciSuccess ||
+        pci_.read16(card.location(), static_cast<uint16_t>(reg + 2), &hi) != kPciSuccess)
+        return 0xFFFFFFFF;
+    return static_cast<uint32_t>(hi) << 16 | lo;
 }
 
 uint16_t LinuxPlatform::pci_find(uint16_t device, uint16_t vendor, uint16_t index,

@@ -57,10 +57,10 @@ private:
     bool resolve(const char* name, std::string* path) override;
     void check_access_once();
     void take_card(const PciDevice& card);
+    uint32_t config_dword(const PciDevice& card, uint16_t reg);
 
     LinuxConfig config_;
     bool access_checked_ = false;
-    bool ports_checked_ = false;
     PciBus pci_;
     Ports ports_;
     Window window_;

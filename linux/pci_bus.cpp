@@ -5,6 +5,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <tuple>
@@ -71,6 +72,8 @@ void PciBus::open() {
             pd.func = d->func;
             pd.vendor = d->vendor_id;
             pd.device = d->device_id;
+            pd.bar4 = d->base_addr[4];
+            pd.bar4_size = d->size[4];
             pd.bar5 = d->base_addr[5];
             pd.bar5_size = d->size[5];
             pd.handle = d;
@@ -135,12 +138,15 @@ uint16_t PciBus::write16(uint16_t location, uint16_t reg, uint16_t value) {
     if (d == nullptr) return kPciDeviceNotFound;
     if ((reg & 1) != 0 || reg > 0xFE) return kPciBadRegister;
     uint8_t bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
+    errno = 0;
     try {
-        if (pci_write_block(d->handle, reg, bytes, 2) == 0) return kPciBadRegister;
-    } catch (const LibpciFailure&) {
-        return kPciBadRegister;
+        if (pci_write_block(d->handle, reg, bytes, 2) != 0) return kPciSuccess;
+        // libpci told its (silent) warning hook; the kernel's errno stays.
+        refusal_ = Refusal{errno, ""};
+    } catch (const LibpciFailure& f) {
+        refusal_ = Refusal{0, f.message};
     }
-    return kPciSuccess;
+    return kPciBadRegister;
 }
 
 }  // namespace vv::lnx

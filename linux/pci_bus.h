@@ -21,8 +21,11 @@ struct PciDevice {
     int domain = 0;
     uint8_t bus = 0, dev = 0, func = 0;
     uint16_t vendor = 0, device = 0;
-    uint64_t bar5 = 0;       // base address register 5 with its flag bits
-    uint64_t bar5_size = 0;  // 0 when the access method does not know it
+    // The kernel's view of the two BARs (sysfs: where it placed them; a dump:
+    // the registers), with their flag bits; sizes 0 when the access method
+    // does not know them.
+    uint64_t bar4 = 0, bar4_size = 0;
+    uint64_t bar5 = 0, bar5_size = 0;
     pci_dev* handle = nullptr;
 
     // The PCI BIOS location word: bus << 8 | device << 3 | function.
@@ -48,6 +51,14 @@ public:
     uint16_t read16(uint16_t location, uint16_t reg, uint16_t* value);
     uint16_t write16(uint16_t location, uint16_t reg, uint16_t value);
 
+    // Why the last write16 that failed on a valid register failed: the
+    // errno of the kernel's refusal, or libpci's own message (errno 0).
+    struct Refusal {
+        int err = 0;
+        std::string message;
+    };
+    const Refusal& last_refusal() const { return refusal_; }
+
     // The device a location stands for, or nullptr.
     const PciDevice* at(uint16_t location);
 
@@ -58,6 +69,7 @@ private:
     pci_access* access_ = nullptr;
     std::vector<PciDevice> devices_;         // sorted
     std::map<uint16_t, size_t> last_found_;  // location -> index in devices_
+    Refusal refusal_;
 };
 
 }  // namespace vv::lnx
