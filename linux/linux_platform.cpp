@@ -2,7 +2,10 @@
 
 #include "flash/flashsub.h"
 #include "linux/card_bars.h"
+#include "linux/error.h"
 #include "linux/privilege.h"
+
+#include <unistd.h>
 
 namespace vv::lnx {
 LinuxPlatform::LinuxPlatform(host::Frontend& frontend, LinuxConfig config)
@@ -57,9 +60,17 @@ uint16_t LinuxPlatform::pci_read16(uint16_t location, uint16_t reg, uint16_t* va
     return pci_.read16(location, reg, value);
 }
 
+// A write the kernel refuses would leave the card half set up, and the
+// status word could not say why: the run ends with the register and errno.
 uint16_t LinuxPlatform::pci_write16(uint16_t location, uint16_t reg, uint16_t value) {
     check_access_once();
-    return pci_.write16(location, reg, value);
+    const uint16_t status = pci_.write16(location, reg, value);
+    if (status == kPciBadRegister && (reg & 1) == 0 && reg <= 0xFE) {
+        const PciDevice* card = pci_.at(location);
+        throw PlatformError(config_write_refusal(card != nullptr ? card->name() : "?", reg,
+                                                 pci_.last_refusal(), ::geteuid() == 0));
+    }
+    return status;
 }
 
 // The windows are taken when their cards are found; nothing is needed here,

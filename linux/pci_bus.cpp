@@ -8,6 +8,7 @@ extern "C" {
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <tuple>
 
 #include "linux/error.h"
@@ -41,6 +42,20 @@ std::string PciDevice::name() const {
     std::snprintf(text, sizeof text, "%04x:%02x:%02x.%u", static_cast<unsigned>(domain), bus, dev,
                   static_cast<unsigned>(func));
     return text;
+}
+
+std::string config_write_refusal(const std::string& card, uint16_t reg, const PciRefusal& refusal,
+                                 bool uid0) {
+    char head[96];
+    std::snprintf(head, sizeof head, "the kernel refused a write to configuration register 0x%02X of ",
+                  reg);
+    std::string line = head + card + " (";
+    if (refusal.err == 0) return line + refusal.message + ")";
+    line += std::string(strerrorname_np(refusal.err)) + ": " + std::strerror(refusal.err) + ")";
+    // sysfs config files are writable by root alone.
+    if (!uid0 && (refusal.err == EACCES || refusal.err == EPERM))
+        line += ": run verovave as root (uid 0), e.g. sudo verovave";
+    return line;
 }
 
 PciBus::PciBus(std::string dump_file) : dump_file_(std::move(dump_file)) {}
@@ -142,9 +157,9 @@ uint16_t PciBus::write16(uint16_t location, uint16_t reg, uint16_t value) {
     try {
         if (pci_write_block(d->handle, reg, bytes, 2) != 0) return kPciSuccess;
         // libpci told its (silent) warning hook; the kernel's errno stays.
-        refusal_ = Refusal{errno, ""};
+        refusal_ = PciRefusal{errno, ""};
     } catch (const LibpciFailure& f) {
-        refusal_ = Refusal{0, f.message};
+        refusal_ = PciRefusal{0, f.message};
     }
     return kPciBadRegister;
 }

@@ -34,6 +34,14 @@ struct PciDevice {
     std::string name() const;
 };
 
+// The line for a configuration write the kernel refused.
+struct PciRefusal {
+    int err = 0;          // the kernel's errno, or 0
+    std::string message;  // libpci's own words when there is no errno
+};
+std::string config_write_refusal(const std::string& card, uint16_t reg, const PciRefusal& refusal,
+                                 bool uid0);
+
 class PciBus {
 public:
     // An empty dump file means the live bus (libpci's own choice of method);
@@ -51,13 +59,8 @@ public:
     uint16_t read16(uint16_t location, uint16_t reg, uint16_t* value);
     uint16_t write16(uint16_t location, uint16_t reg, uint16_t value);
 
-    // Why the last write16 that failed on a valid register failed: the
-    // errno of the kernel's refusal, or libpci's own message (errno 0).
-    struct Refusal {
-        int err = 0;
-        std::string message;
-    };
-    const Refusal& last_refusal() const { return refusal_; }
+    // Why the last write16 that failed on a valid register failed.
+    const PciRefusal& last_refusal() const { return refusal_; }
 
     // The device a location stands for, or nullptr.
     const PciDevice* at(uint16_t location);
@@ -69,7 +72,7 @@ private:
     pci_access* access_ = nullptr;
     std::vector<PciDevice> devices_;         // sorted
     std::map<uint16_t, size_t> last_found_;  // location -> index in devices_
-    Refusal refusal_;
+    PciRefusal refusal_;
 };
 
 }  // namespace vv::lnx

@@ -94,6 +94,15 @@ TEST_F(PlatformTest, FoundCardHasItsWindowAndExactlyItsPortsBeforeAnyWrite) {
     EXPECT_EQ(platform.rd16(0xFEB00000),
               static_cast<uint8_t>(flash[0]) | static_cast<uint8_t>(flash[1]) << 8);
     EXPECT_EQ(platform.pci_find(0x4B34, 0x1C7E, 1, &location), 0x8600);
+    // A dump takes no write: the run would end on the first one, naming it.
+    try {
+        platform.pci_write16(0x0100, 0x30, 0xC000);
+        ADD_FAILURE() << "no error";
+    } catch (const PlatformError& e) {
+        EXPECT_NE(std::string(e.what()).find("configuration register 0x30 of 0000:01:00.0"),
+                  std::string::npos)
+            << e.what();
+    }
 
     platform.unreal_close();
     EXPECT_EQ(platform.rd8(0xFEB00000), 0xFF);
