@@ -27,6 +27,16 @@ void LinuxPlatform::check_access_once() {
 // A card was found: everything it will need is checked and taken now, while
 // nothing has been written to it yet.
 void LinuxPlatform::take_card(const PciDevice& card) {
+    const uint16_t location = card.location();
+    awake_.take(config_.sysfs_devices + "/" + card.name(), card.name(),
+                ConfigAccess{[this, location](uint16_t reg) {
+                                 uint16_t value = 0xFFFF;
+                                 pci_.read16(location, reg, &value);
+                                 return value;
+                             },
+                             [this, location](uint16_t reg, uint16_t value) {
+                                 return pci_.write16(location, reg, value) == kPciSuccess;
+                             }});
     const uint16_t io_base = checked_io_base(card, config_dword(card, cfg::io_base));
     check_window_bar(card, config_dword(card, cfg::window_lo));
     map_card_window(window_, card,
@@ -77,7 +87,12 @@ uint16_t LinuxPlatform::pci_write16(uint16_t location, uint16_t reg, uint16_t va
 // so that the help works for any user.
 void LinuxPlatform::unreal_start() {}
 
-void LinuxPlatform::unreal_close() { window_.unmap_all(); }
+// The end of the run: the card goes back to the power and decoding state
+// it was found in.
+void LinuxPlatform::unreal_close() {
+    window_.unmap_all();
+    awake_.release();
+}
 
 DiskStatus LinuxPlatform::disk_read(uint8_t drive, uint8_t cylinder, uint8_t head, uint8_t sector,
                                     uint8_t* buffer) {

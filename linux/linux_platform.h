@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/host_platform.h"
+#include "linux/card_awake.h"
 #include "linux/card_window.h"
 #include "linux/dos_names.h"
 #include "linux/floppy.h"
@@ -66,6 +67,7 @@ private:
     Window window_;
     Floppy floppy_;
     DosNames names_;
+    CardAwake awake_;  // last: its undo writes through pci_
 };
 
 }  // namespace vv::lnx
