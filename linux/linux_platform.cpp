@@ -13,7 +13,7 @@ LinuxPlatform::LinuxPlatform(host::Frontend& frontend, LinuxConfig config)
       config_(std::move(config)),
       pci_(config_.pci_dump),
       ports_(config_.port_calls, config_.lockdown),
-      floppy_(config_.floppies),
+      floppy_(config_.floppies, config_.mounts),
       names_(config_.floppies, config_.mounts) {}
 
 // Before the first look at the bus: without the rights the answer would be

@@ -1,7 +1,7 @@
 // The seam on a real PC under Linux: PCI through libpci, the card's ports
 // through ioperm, its memory window through a read-only mapping, the
-// diskettes through /dev/fd0 and /dev/fd1, files on the host, and the
-// screen and keys through a front end.
+// diskettes through their drive devices and mounts, files on the host, and
+// the screen and keys through a front end.
 #pragma once
 #include <array>
 #include <string>

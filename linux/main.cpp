@@ -1,5 +1,6 @@
 // verovave: the program on the real PC under Linux.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -13,7 +14,10 @@
 
 int main(int argc, char** argv) {
     auto frontend = vv::term::open_terminal();
-    vv::lnx::LinuxPlatform platform(*frontend, vv::lnx::LinuxConfig{});
+    vv::lnx::LinuxConfig config;
+    config.floppies = vv::lnx::floppy_devices(std::getenv("VEROVAVE_FLOPPY_A"),
+                                              std::getenv("VEROVAVE_FLOPPY_B"));
+    vv::lnx::LinuxPlatform platform(*frontend, config);
     auto run = std::make_unique<vv::Run>(platform);
     std::vector<const char*> args(argv, argv + argc);
     int code;
