@@ -14,7 +14,8 @@ LinuxPlatform::LinuxPlatform(host::Frontend& frontend, LinuxConfig config)
       pci_(config_.pci_dump),
       ports_(config_.port_calls, config_.lockdown),
       floppy_(config_.floppies, config_.mounts),
-      names_(config_.floppies, config_.mounts) {}
+      names_(config_.floppies, config_.mounts),
+      realtime_(config_.realtime_calls) {}
 
 // Before the first look at the bus: without the rights the answer would be
 // wrong (no card) or the run would stop half-way, so say so at once.
@@ -92,6 +93,9 @@ void LinuxPlatform::unreal_start() {}
 void LinuxPlatform::unreal_close() {
     window_.unmap_all();
     awake_.release();
+    // A run that ended inside a hold (an error, a signal) is not left real time.
+    realtime_.end();
+    busy_depth_ = 0;
 }
 
 DiskStatus LinuxPlatform::disk_read(uint8_t drive, uint8_t cylinder, uint8_t head, uint8_t sector,
@@ -102,6 +106,17 @@ DiskStatus LinuxPlatform::disk_read(uint8_t drive, uint8_t cylinder, uint8_t hea
 DiskStatus LinuxPlatform::disk_write(uint8_t drive, uint8_t cylinder, uint8_t head, uint8_t sector,
                                      const uint8_t* buffer) {
     return floppy_.write(drive, cylinder, head, sector, buffer);
+}
+
+void LinuxPlatform::flash_busy(bool busy) {
+    if (busy && busy_depth_++ == 0) {
+        const std::string note = realtime_.begin();
+        // Said once a run, not once a card.
+        if (!note.empty() && notes_.find(note) == std::string::npos)
+            notes_ += "verovave: " + note + "\n";
+    }
+    HostPlatform::flash_busy(busy);
+    if (!busy && busy_depth_ > 0 && --busy_depth_ == 0) realtime_.end();
 }
 
 uint8_t LinuxPlatform::dos_getdrive() { return names_.current_drive(current_directory()); }

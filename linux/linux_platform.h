@@ -13,6 +13,7 @@
 #include "linux/floppy.h"
 #include "linux/pci_bus.h"
 #include "linux/ports.h"
+#include "linux/realtime.h"
 #include "linux/window.h"
 
 namespace vv::lnx {
@@ -27,6 +28,7 @@ struct LinuxConfig {
     std::array<std::string, 2> floppies = {"/dev/fd0", "/dev/fd1"};
     std::string mounts = "/proc/mounts";
     PortCalls port_calls = kernel_port_calls();
+    RealtimeCalls realtime_calls = kernel_realtime_calls();
 };
 
 class LinuxPlatform final : public host::HostPlatform {
@@ -54,6 +56,11 @@ public:
     uint8_t dos_getdrive() override;
     uint8_t drive_of(const char* name) override;
 
+    // Real time and locked memory for the outermost hold.
+    void flash_busy(bool busy) override;
+    // What the user should know once the terminal is back: lines, or "".
+    const std::string& notes() const { return notes_; }
+
 private:
     bool resolve(const char* name, std::string* path) override;
     void check_access_once();
@@ -67,7 +74,10 @@ private:
     Window window_;
     Floppy floppy_;
     DosNames names_;
-    CardAwake awake_;  // last: its undo writes through pci_
+    CardAwake awake_;  // last but one: its undo writes through pci_
+    RealtimeHold realtime_;
+    int busy_depth_ = 0;
+    std::string notes_;
 };
 
 }  // namespace vv::lnx
