@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the build and the tests need, when missing.
 set -euo pipefail
-packages=(cmake ninja-build g++ g++-multilib libgtest-dev libgmock-dev libbenchmark-dev
+packages=(cmake ninja-build g++ g++-multilib libgtest-dev libgmock-dev libbenchmark-dev libfuse3-dev
           nlohmann-json3-dev libncurses-dev libpci-dev tmux python3
           libunicorn-dev dosbox mtools dosfstools "$@")
 missing=()
