@@ -178,8 +178,9 @@ TEST_P(BatchUnattended, EndsWithoutWaitingForAKey) {
     if (c.verbose) args.push_back("/v");
     const auto r = run(args, {.trace = true, .no_keys = c.no_keys});
     EXPECT_EQ(r.code, 1) << r.err;
-    if (c.no_port_output)
+    if (c.no_port_output) {
         for (const auto& line : r.trace) EXPECT_NE(line.substr(0, 3), "out") << line;
+    }
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(cells(r, 12, 1, 80), std::string(80, ' '));  // no box drawn
     if (!c.cards.empty()) {

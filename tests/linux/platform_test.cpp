@@ -46,6 +46,17 @@ protected:
         test::write_text(dir_ / "dump", dump);
         config_.pci_dump = dir_ / "dump";
     }
+    // The line that stops the search for the first card.
+    std::string find_refusal() {
+        LinuxPlatform platform(frontend_, config_);
+        uint16_t location = 0;
+        try {
+            platform.pci_find(0x4B34, 0x1C7E, 0, &location);
+        } catch (const PlatformError& e) {
+            return e.what();
+        }
+        return "no error";
+    }
     std::string card_dir() {
         const std::string d = dir_ / "devices/0000:01:00.0";
         ::mkdir(d.c_str(), 0755);
@@ -123,14 +134,8 @@ TEST_P(PlatformBars, RefusedBeforeAnyPortIsTaken) {
     const BarCase& c = GetParam();
     bus(test::dump_device("01:00.0", 0x1C7E, 0x4B34, c.bar4, c.bar5));
     test::write_text(card_dir() + "/resource5", test::pattern<std::string>(128 * 1024));
-    LinuxPlatform platform(frontend_, config_);
-    uint16_t location = 0;
-    try {
-        platform.pci_find(0x4B34, 0x1C7E, 0, &location);
-        FAIL() << "no error";
-    } catch (const PlatformError& e) {
-        EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
-    }
+    const std::string said = find_refusal();
+    EXPECT_NE(said.find(c.says), std::string::npos) << said;
     EXPECT_TRUE(g_grants.empty());
 }
 

@@ -16,12 +16,12 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <sstream>
 #include <thread>
 
 #include "real_card/wire.h"
 #include "sim/machine.h"
 #include "support/files.h"
+#include "support/text.h"
 #include "support/temp_dir.h"
 
 namespace vv::test {
@@ -265,14 +265,6 @@ void serve_socket(Bench& b, int fd) {
             if (::send(fd, &done, sizeof done, MSG_NOSIGNAL) != sizeof done) return;
         }
     }
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) lines.push_back(line);
-    return lines;
 }
 
 }  // namespace
