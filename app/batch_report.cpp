@@ -17,6 +17,8 @@ void BatchReport::no_card() { verbose_line(text::batch_no_card); }
 
 void BatchReport::no_pci_bios() { verbose_line(text::batch_no_pci_bios); }
 
+void BatchReport::no_io_ports() { verbose_line(text::batch_no_io_ports); }
+
 void BatchReport::both_models() {
     both_models_ = true;
     con_.printf("%s", text::both_models);

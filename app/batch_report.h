@@ -14,6 +14,7 @@ public:
 
     void no_card() override;
     void no_pci_bios() override;
+    void no_io_ports() override;
     void both_models() override;
     int16_t choose_card(int16_t count) override;
     void unknown_chip() override;

@@ -33,6 +33,8 @@ void InteractiveReport::no_card() { show_warning(con_, 25, text::no_card); }
 
 void InteractiveReport::no_pci_bios() { show_warning(con_, 25, text::no_pci_bios); }
 
+void InteractiveReport::no_io_ports() { show_warning(con_, 25, text::no_io_ports); }
+
 void InteractiveReport::both_models() { con_.printf("%s", text::both_models); }
 
 void InteractiveReport::unknown_chip() { show_warning(con_, 23, text::unknown_chip); }

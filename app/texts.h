@@ -38,6 +38,13 @@ constexpr const char* no_pci_bios[] = {
     esc_exit,
 };
 
+constexpr const char* no_io_ports[] = {
+    company, utility, divider, warning,
+    "\xBA  Quarn 66 has no usable    \xBA",
+    "\xBA  I/O ports (BIOS set-up).  \xBA",
+    esc_exit,
+};
+
 constexpr const char* unknown_chip[] = {
     company, utility, divider, warning,
     "\xBA    The Flash Memory type   \xBA",
@@ -58,6 +65,7 @@ constexpr const char* select_tail[] = {
 // Batch mode with "/v": the same news as the boxes, as one line.
 constexpr const char* batch_no_card = "Fail: Talvero Quarn 66 is not found!\n";
 constexpr const char* batch_no_pci_bios = "Fail: This PC has no PCI BIOS!\n";
+constexpr const char* batch_no_io_ports = "Fail: Talvero Quarn 66 has no I/O ports!\n";
 constexpr const char* batch_unknown_chip = "Fail: The Flash Memory type is unknown!\n";
 
 constexpr const char* both_models = "K4 & K6 : could not be compossible";

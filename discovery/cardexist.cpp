@@ -7,12 +7,13 @@ namespace {
 
 // Counts the cards of one model, up to the first index not found. Each
 // card found is set up in turn, so the last one stays selected.
-int16_t count_cards(Flash fl, uint16_t device, bool* no_pci_bios) {
+// Stops at the first index that is not a usable card; `stop` is its status.
+int16_t count_cards(Flash fl, uint16_t device, uint16_t* stop) {
     int16_t num = 0;
     uint16_t status = 0;
     while (num < kMaxCards && (status = flash_setup(fl, device, static_cast<uint16_t>(num))) == 0)
         ++num;
-    if (status == kNoPciBios) *no_pci_bios = true;
+    *stop = status;
     return num;
 }
 
@@ -21,11 +22,17 @@ int16_t count_cards(Flash fl, uint16_t device, bool* no_pci_bios) {
 uint8_t CARDEXIST(Flash fl, Report& report, Cards& cards) {
     int16_t NUM = 0;
     for (uint16_t device = kDeviceK4; device <= kDeviceK6; device += 2) {
-        bool no_pci_bios = false;
-        const int16_t num = count_cards(fl, device, &no_pci_bios);
+        uint16_t stop = 0;
+        const int16_t num = count_cards(fl, device, &stop);
         // Not "no card": nothing could be looked for.
-        if (no_pci_bios) {
+        if (stop == kNoPciBios) {
             report.no_pci_bios();
+            return 1;
+        }
+        // A card is there but cannot be used; counting past it would shift
+        // the indexes of the cards after it, so the run ends here.
+        if (stop == kUnusableIoBase) {
+            report.no_io_ports();
             return 1;
         }
         if (NUM != 0 && num != 0) {

@@ -29,6 +29,9 @@ public:
     virtual void no_card() = 0;
     // No card can be looked for: the PC has no PCI BIOS.
     virtual void no_pci_bios() = 0;
+    // A card was found whose I/O base holds no address its ports can have
+    // (unassigned, or all ones): nothing can be sent to it.
+    virtual void no_io_ports() = 0;
     // Both card models in one machine: the run cannot go on.
     virtual void both_models() = 0;
     // The 0-based card to work on among `count` (at least 1), kNoCard or

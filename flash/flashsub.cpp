@@ -25,8 +25,15 @@ uint16_t flash_setup(Flash fl, uint16_t DeviceID, uint16_t INDEX) {
 
     if ((status = pf.pci_read16(fs.busdevfun, cfg::io_base, &word)) != 0) return status;
     const uint16_t io_base = word & 0xFFFE;
-    fs.control_port = io_base + 0x10;
-    fs.command_port = io_base + 0x14;
+    // Ports computed from an address the card does not have would belong to
+    // someone else (0x10 and 0x14 are the DMA controller's).
+    if (!io_base_usable(io_base)) {
+        fs.control_port = 0;
+        fs.command_port = 0;
+        return kUnusableIoBase;
+    }
+    fs.control_port = static_cast<uint16_t>(io_base + kControlOffset);
+    fs.command_port = static_cast<uint16_t>(io_base + kCommandOffset);
     pf.out8(fs.control_port, 0x01);
     delay_units(fl, 2);
     return 0;

@@ -17,7 +17,24 @@ constexpr uint16_t rom_base_lo = 0x30;   // expansion ROM base
 constexpr uint16_t rom_base_hi = 0x32;
 }  // namespace cfg
 
-// 0 when the card was found and set up, else the failing BIOS status word.
+// The card's ports: control at I/O base + 0x10, command at + 0x14..0x17.
+constexpr uint16_t kControlOffset = 0x10;
+constexpr uint16_t kCommandOffset = 0x14;
+constexpr uint16_t kLastPortOffset = 0x17;
+
+// flash_setup's answer for a card whose I/O base no port can be sent to:
+// unassigned (0), all ones, or so high that its ports would wrap past
+// 0xFFFF. Not a PCI BIOS code: those have a zero low byte below 0x9000.
+constexpr uint16_t kUnusableIoBase = 0xFFFF;
+
+// True when the ports of a card with this I/O base (flag bits cleared) lie
+// in the port space.
+constexpr bool io_base_usable(uint16_t io_base) {
+    return io_base != 0 && io_base <= 0xFFFF - kLastPortOffset;
+}
+
+// 0 when the card was found and set up, else the failing BIOS status word
+// or kUnusableIoBase (then nothing was sent to a port).
 // Fixes the card's location, bios_size and ports in fl.fs.
 uint16_t flash_setup(Flash fl, uint16_t DeviceID, uint16_t INDEX);
 uint16_t flash_enable_flash_memory_access(Flash fl);

@@ -48,34 +48,71 @@ void map_card_window(Window& window, const PciDevice& card, const CardWindowPath
     if (base == 0) return;
     if (window.covers(base)) return;
 
-    const std::string resource = paths.sysfs_devices + "/" + card.name() + "/resource5";
+    WindowFailure f;
+    f.where = "the card's memory window at " + hex(base) + " (" + card.name() + ")";
+    f.resource.path = paths.sysfs_devices + "/" + card.name() + "/resource5";
+    f.dev_mem.path = paths.dev_mem;
     uint64_t size = card.bar5_size;
     struct stat st {};
-    int resource_errno = ENOENT;
-    if (::stat(resource.c_str(), &st) == 0) {
+    if (::stat(f.resource.path.c_str(), &st) == 0) {
         if (st.st_size > 0) size = static_cast<uint64_t>(st.st_size);
-        resource_errno = window.map(resource, 0, base, size);
-        if (resource_errno == 0) return;
+        f.resource.tried = true;
+        f.resource.err = window.map(f.resource.path, 0, base, size, &f.resource.failed);
+        if (f.resource.err == 0) return;
     }
     if (size == 0) size = kWindowFallbackSize;
-    const int mem_errno = window.map(paths.dev_mem, base, base, size);
-    if (mem_errno == 0) return;
+    f.dev_mem.tried = true;
+    f.dev_mem.err = window.map(paths.dev_mem, base, base, size, &f.dev_mem.failed);
+    if (f.dev_mem.err == 0) return;
 
-    std::string line = missing_privilege_message();
-    if (line.empty()) line = lockdown_message(paths.lockdown);
-    if (!line.empty()) throw PlatformError(line);
-    const std::string where = "the card's memory window at " + hex(base) + " (" + card.name() + ")";
-    if (mem_errno == ENOENT && resource_errno == ENOENT)
-        throw PlatformError("cannot map " + where + ": neither " + resource + " nor " +
-                            paths.dev_mem + " exists");
-    // sysfs refuses a range a driver claimed (EINVAL); /dev/mem refuses
-    // ranges that STRICT_DEVMEM or IO_STRICT_DEVMEM keep from it (EPERM).
-    std::string why;
-    if (resource_errno != ENOENT)
-        why = "resource5: " + std::string(std::strerror(resource_errno)) + ", ";
-    why += paths.dev_mem + ": " + std::strerror(mem_errno);
-    throw PlatformError("the kernel blocks " + where + " (" + why +
-                        "; STRICT_DEVMEM/IO_STRICT_DEVMEM): boot with iomem=relaxed");
+    f.uid0 = ::geteuid() == 0;
+    f.missing_privilege = missing_privilege_message();
+    f.lockdown = lockdown_message(paths.lockdown);
+    throw PlatformError(window_refusal(f));
+}
+
+namespace {
+
+std::string step_text(const WindowTry& t) {
+    const char* call = t.failed == MapStep::open ? " open: " : " mmap: ";
+    return t.path + call + std::strerror(t.err);
+}
+
+bool failed_with(const WindowTry& t, MapStep step, int err) {
+    return t.tried && t.failed == step && t.err == err;
+}
+
+}  // namespace
+
+std::string window_refusal(const WindowFailure& f) {
+    // Lockdown and missing capabilities refuse everything else too.
+    if (!f.lockdown.empty()) return f.lockdown;
+    if (!f.missing_privilege.empty()) return f.missing_privilege;
+    std::string steps;
+    for (const WindowTry* t : {&f.resource, &f.dev_mem})
+        if (t->tried) steps += (steps.empty() ? "" : "; ") + step_text(*t);
+    const std::string said = f.where + " (" + steps + ")";
+    // Both files belong to root (resource5 0600, /dev/mem root:kmem 0640):
+    // capabilities without uid 0 do not open them.
+    if (!f.uid0 && (failed_with(f.resource, MapStep::open, EACCES) ||
+                    failed_with(f.dev_mem, MapStep::open, EACCES)))
+        return "cannot open " + said +
+               ": the files are root's alone and the capabilities do not open them; run "
+               "verovave as root (uid 0), e.g. sudo verovave";
+    // sysfs refuses to map a range the kernel keeps exclusive (a driver's
+    // request_mem_region_exclusive, or any busy range under IO_STRICT_DEVMEM).
+    if (failed_with(f.resource, MapStep::mmap, EINVAL))
+        return "the kernel keeps " + said +
+               " exclusive to a driver or the firmware (IO_STRICT_DEVMEM): unload that driver, "
+               "or boot with iomem=relaxed";
+    // /dev/mem alone: STRICT_DEVMEM keeps it from the range.
+    if (failed_with(f.dev_mem, MapStep::mmap, EPERM))
+        return "the kernel's STRICT_DEVMEM keeps /dev/mem from " + said +
+               ": boot with iomem=relaxed";
+    if (!f.resource.tried && failed_with(f.dev_mem, MapStep::open, ENOENT))
+        return "cannot map " + f.where + ": neither " + f.resource.path + " nor " +
+               f.dev_mem.path + " exists";
+    return "cannot map " + said;
 }
 
 }  // namespace vv::lnx

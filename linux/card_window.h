@@ -15,6 +15,27 @@ struct CardWindowPaths {
     std::string lockdown;       // /sys/kernel/security/lockdown
 };
 
+// One way to the window that was tried: the file, the step that failed and
+// its errno (tried false: the file was not there to try).
+struct WindowTry {
+    std::string path;
+    bool tried = false;
+    MapStep failed = MapStep::none;
+    int err = 0;
+};
+
+// What is known when neither way maps the window.
+struct WindowFailure {
+    std::string where;  // "the card's memory window at 0x... (DDDD:BB:DD.F)"
+    WindowTry resource, dev_mem;
+    bool uid0 = false;
+    std::string missing_privilege;  // missing_privilege_message()
+    std::string lockdown;           // lockdown_message()
+};
+
+// The one line naming the real cause, with each step's errno.
+std::string window_refusal(const WindowFailure& f);
+
 // The kernel driver bound to the device, or "" when none is.
 std::string bound_driver(const std::string& sysfs_devices, const PciDevice& card);
 

@@ -1,6 +1,10 @@
 #include "linux/floppy.h"
 
+#include "linux/mounts.h"
+
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,14 +17,26 @@ constexpr uint8_t kSectorsPerTrack = 18;
 
 DiskStatus failed(uint8_t status) { return DiskStatus{status, true}; }
 
+// The block layer's read-only flag (a write-protected medium sets it); false
+// for what is not a block device.
+bool device_read_only(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    int read_only = 0;
+    const bool known = ::ioctl(fd, BLKROGET, &read_only) == 0;
+    ::close(fd);
+    return known && read_only != 0;
+}
+
 }  // namespace
 
 uint8_t disk_status_for_errno(int err, bool writing) {
     switch (err) {
-    case ENXIO:      // no medium (floppy driver), no such drive
+    case ENOENT:     // no device node, or no driver behind it: no drive to
+    case ENODEV:     // insert a diskette into
+        return kDiskNoDrive;
+    case ENXIO:      // no medium (floppy driver)
     case ENOMEDIUM:
-    case ENOENT:
-    case ENODEV:
     case ETIMEDOUT:
         return kDiskNotReady;
     case EROFS:
@@ -37,7 +53,12 @@ uint8_t disk_status_for_errno(int err, bool writing) {
     }
 }
 
-Floppy::Floppy(std::array<std::string, 2> devices) : devices_(std::move(devices)) {}
+std::array<std::string, 2> floppy_devices(const char* a, const char* b) {
+    return {a != nullptr ? a : "/dev/fd0", b != nullptr ? b : "/dev/fd1"};
+}
+
+Floppy::Floppy(std::array<std::string, 2> devices, std::string mounts_path)
+    : devices_(std::move(devices)), mounts_path_(std::move(mounts_path)) {}
 
 bool Floppy::offset_of(uint8_t cylinder, uint8_t head, uint8_t sector, uint64_t* offset) {
     if (head >= kHeads || sector < 1 || sector > kSectorsPerTrack) return false;
@@ -47,7 +68,7 @@ bool Floppy::offset_of(uint8_t cylinder, uint8_t head, uint8_t sector, uint64_t*
 
 DiskStatus Floppy::read(uint8_t drive, uint8_t cylinder, uint8_t head, uint8_t sector,
                         uint8_t* buffer) {
-    if (drive > 1) return failed(kDiskNotReady);
+    if (drive > 1 || device(drive).empty()) return failed(kDiskNoDrive);
     uint64_t offset = 0;
     if (!offset_of(cylinder, head, sector, &offset)) return failed(kDiskSectorNotFound);
     // Opened without O_NONBLOCK: the floppy driver then checks for a medium.
@@ -63,9 +84,18 @@ DiskStatus Floppy::read(uint8_t drive, uint8_t cylinder, uint8_t head, uint8_t s
 
 DiskStatus Floppy::write(uint8_t drive, uint8_t cylinder, uint8_t head, uint8_t sector,
                          const uint8_t* buffer) {
-    if (drive > 1) return failed(kDiskNotReady);
+    if (drive > 1 || device(drive).empty()) return failed(kDiskNoDrive);
     uint64_t offset = 0;
     if (!offset_of(cylinder, head, sector, &offset)) return failed(kDiskSectorNotFound);
+    const MountEntry* mount = nullptr;
+    const std::vector<MountEntry> mounts = read_mounts(mounts_path_);
+    for (const MountEntry& m : mounts)
+        if (same_device(m.source, device(drive))) mount = &m;
+    // Mounted: the file system's sectors are not written under it; whether
+    // it takes files is the mount's flag or the drive's own.
+    if (mount != nullptr)
+        return mount->read_only || device_read_only(device(drive)) ? failed(kDiskWriteProtected)
+                                                                    : DiskStatus{kDiskOk, false};
     // A write-protected diskette fails the open for writing (EROFS).
     const int fd = ::open(device(drive).c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) return failed(disk_status_for_errno(errno, true));

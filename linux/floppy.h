@@ -1,5 +1,8 @@
 // The diskette drives A: and B: as raw 1.44 MB block devices, answered in
 // the terms of the BIOS diskette service (INT 13h status byte and carry).
+// A mounted diskette belongs to its file system: it is only read, and its
+// write protection is the mount's (or the drive's), since the kernel
+// refuses a mounted block device to writers (bdev_allow_write_mounted).
 #pragma once
 #include <array>
 #include <cstdint>
@@ -11,6 +14,7 @@ namespace vv::lnx {
 
 // BIOS diskette status bytes.
 constexpr uint8_t kDiskOk = 0x00;
+constexpr uint8_t kDiskNoDrive = 0x01;  // bad command: no such drive
 constexpr uint8_t kDiskWriteProtected = 0x03;
 constexpr uint8_t kDiskSectorNotFound = 0x04;
 constexpr uint8_t kDiskControllerFailure = 0x20;
@@ -21,9 +25,14 @@ constexpr uint32_t kSectorSize = 512;
 // The status class of a failed open, read or write.
 uint8_t disk_status_for_errno(int err, bool writing);
 
+// The drive devices: A: and B: from VEROVAVE_FLOPPY_A and VEROVAVE_FLOPPY_B
+// when set (an empty value: no such drive), else /dev/fd0 and /dev/fd1.
+std::array<std::string, 2> floppy_devices(const char* a, const char* b);
+
 class Floppy {
 public:
-    explicit Floppy(std::array<std::string, 2> devices);
+    // An empty device name is a drive that is not there.
+    Floppy(std::array<std::string, 2> devices, std::string mounts_path);
 
     DiskStatus read(uint8_t drive, uint8_t cylinder, uint8_t head, uint8_t sector, uint8_t* buffer);
     DiskStatus write(uint8_t drive, uint8_t cylinder, uint8_t head, uint8_t sector,
@@ -37,6 +46,7 @@ public:
 
 private:
     std::array<std::string, 2> devices_;
+    std::string mounts_path_;
 };
 
 }  // namespace vv::lnx

@@ -1,6 +1,11 @@
 #include "linux/linux_platform.h"
 
+#include "flash/flashsub.h"
+#include "linux/card_bars.h"
+#include "linux/error.h"
 #include "linux/privilege.h"
+
+#include <unistd.h>
 
 namespace vv::lnx {
 LinuxPlatform::LinuxPlatform(host::Frontend& frontend, LinuxConfig config)
@@ -8,8 +13,9 @@ LinuxPlatform::LinuxPlatform(host::Frontend& frontend, LinuxConfig config)
       config_(std::move(config)),
       pci_(config_.pci_dump),
       ports_(config_.port_calls, config_.lockdown),
-      floppy_(config_.floppies),
-      names_(config_.floppies, config_.mounts) {}
+      floppy_(config_.floppies, config_.mounts),
+      names_(config_.floppies, config_.mounts),
+      realtime_(config_.realtime_calls) {}
 
 // Before the first look at the bus: without the rights the answer would be
 // wrong (no card) or the run would stop half-way, so say so at once.
@@ -19,15 +25,36 @@ void LinuxPlatform::check_access_once() {
     access_checked_ = true;
 }
 
-// A card was found: everything it will need is taken now, while nothing has
-// been written to it yet.
+// A card was found: everything it will need is checked and taken now, while
+// nothing has been written to it yet.
 void LinuxPlatform::take_card(const PciDevice& card) {
+    const uint16_t location = card.location();
+    awake_.take(config_.sysfs_devices + "/" + card.name(), card.name(),
+                ConfigAccess{[this, location](uint16_t reg) {
+                                 uint16_t value = 0xFFFF;
+                                 pci_.read16(location, reg, &value);
+                                 return value;
+                             },
+                             [this, location](uint16_t reg, uint16_t value) {
+                                 return pci_.write16(location, reg, value) == kPciSuccess;
+                             }});
+    const uint16_t io_base = checked_io_base(card, config_dword(card, cfg::io_base));
+    check_window_bar(card, config_dword(card, cfg::window_lo));
     map_card_window(window_, card,
                     CardWindowPaths{config_.sysfs_devices, config_.dev_mem, config_.lockdown});
-    if (!ports_checked_) {
-        ports_.grant(kDelayPort, 1);
-        ports_checked_ = true;
-    }
+    ports_.grant(static_cast<uint16_t>(io_base + kControlOffset), 1);
+    ports_.grant(static_cast<uint16_t>(io_base + kCommandOffset), 4);
+    ports_.grant(kDelayPort, 1);
+}
+
+// All ones when the register cannot be read, as from a card that does not
+// answer.
+uint32_t LinuxPlatform::config_dword(const PciDevice& card, uint16_t reg) {
+    uint16_t lo = 0xFFFF, hi = 0xFFFF;
+    if (pci_.read16(card.location(), reg, &lo) != kPciSuccess ||
+        pci_.read16(card.location(), static_cast<uint16_t>(reg + 2), &hi) != kPciSuccess)
+        return 0xFFFFFFFF;
+    return static_cast<uint32_t>(hi) << 16 | lo;
 }
 
 uint16_t LinuxPlatform::pci_find(uint16_t device, uint16_t vendor, uint16_t index,
@@ -44,16 +71,32 @@ uint16_t LinuxPlatform::pci_read16(uint16_t location, uint16_t reg, uint16_t* va
     return pci_.read16(location, reg, value);
 }
 
+// A write the kernel refuses would leave the card half set up, and the
+// status word could not say why: the run ends with the register and errno.
 uint16_t LinuxPlatform::pci_write16(uint16_t location, uint16_t reg, uint16_t value) {
     check_access_once();
-    return pci_.write16(location, reg, value);
+    const uint16_t status = pci_.write16(location, reg, value);
+    if (status == kPciBadRegister && (reg & 1) == 0 && reg <= 0xFE) {
+        const PciDevice* card = pci_.at(location);
+        throw PlatformError(config_write_refusal(card != nullptr ? card->name() : "?", reg,
+                                                 pci_.last_refusal(), ::geteuid() == 0));
+    }
+    return status;
 }
 
 // The windows are taken when their cards are found; nothing is needed here,
 // so that the help works for any user.
 void LinuxPlatform::unreal_start() {}
 
-void LinuxPlatform::unreal_close() { window_.unmap_all(); }
+// The end of the run: the card goes back to the power and decoding state
+// it was found in.
+void LinuxPlatform::unreal_close() {
+    window_.unmap_all();
+    awake_.release();
+    // A run that ended inside a hold (an error, a signal) is not left real time.
+    realtime_.end();
+    busy_depth_ = 0;
+}
 
 DiskStatus LinuxPlatform::disk_read(uint8_t drive, uint8_t cylinder, uint8_t head, uint8_t sector,
                                     uint8_t* buffer) {
@@ -63,6 +106,17 @@ DiskStatus LinuxPlatform::disk_read(uint8_t drive, uint8_t cylinder, uint8_t hea
 DiskStatus LinuxPlatform::disk_write(uint8_t drive, uint8_t cylinder, uint8_t head, uint8_t sector,
                                      const uint8_t* buffer) {
     return floppy_.write(drive, cylinder, head, sector, buffer);
+}
+
+void LinuxPlatform::flash_busy(bool busy) {
+    if (busy && busy_depth_++ == 0) {
+        const std::string note = realtime_.begin();
+        // Said once a run, not once a card.
+        if (!note.empty() && notes_.find(note) == std::string::npos)
+            notes_ += "verovave: " + note + "\n";
+    }
+    HostPlatform::flash_busy(busy);
+    if (!busy && busy_depth_ > 0 && --busy_depth_ == 0) realtime_.end();
 }
 
 uint8_t LinuxPlatform::dos_getdrive() { return names_.current_drive(current_directory()); }

@@ -1,17 +1,19 @@
 // The seam on a real PC under Linux: PCI through libpci, the card's ports
 // through ioperm, its memory window through a read-only mapping, the
-// diskettes through /dev/fd0 and /dev/fd1, files on the host, and the
-// screen and keys through a front end.
+// diskettes through their drive devices and mounts, files on the host, and
+// the screen and keys through a front end.
 #pragma once
 #include <array>
 #include <string>
 
 #include "host/host_platform.h"
+#include "linux/card_awake.h"
 #include "linux/card_window.h"
 #include "linux/dos_names.h"
 #include "linux/floppy.h"
 #include "linux/pci_bus.h"
 #include "linux/ports.h"
+#include "linux/realtime.h"
 #include "linux/window.h"
 
 namespace vv::lnx {
@@ -26,6 +28,7 @@ struct LinuxConfig {
     std::array<std::string, 2> floppies = {"/dev/fd0", "/dev/fd1"};
     std::string mounts = "/proc/mounts";
     PortCalls port_calls = kernel_port_calls();
+    RealtimeCalls realtime_calls = kernel_realtime_calls();
 };
 
 class LinuxPlatform final : public host::HostPlatform {
@@ -53,19 +56,28 @@ public:
     uint8_t dos_getdrive() override;
     uint8_t drive_of(const char* name) override;
 
+    // Real time and locked memory for the outermost hold.
+    void flash_busy(bool busy) override;
+    // What the user should know once the terminal is back: lines, or "".
+    const std::string& notes() const { return notes_; }
+
 private:
     bool resolve(const char* name, std::string* path) override;
     void check_access_once();
     void take_card(const PciDevice& card);
+    uint32_t config_dword(const PciDevice& card, uint16_t reg);
 
     LinuxConfig config_;
     bool access_checked_ = false;
-    bool ports_checked_ = false;
     PciBus pci_;
     Ports ports_;
     Window window_;
     Floppy floppy_;
     DosNames names_;
+    CardAwake awake_;  // last but one: its undo writes through pci_
+    RealtimeHold realtime_;
+    int busy_depth_ = 0;
+    std::string notes_;
 };
 
 }  // namespace vv::lnx

@@ -27,6 +27,16 @@ std::string unescape(const std::string& field) {
     return out;
 }
 
+bool has_option(const std::string& options, const std::string& option) {
+    std::istringstream list(options);
+    std::string o;
+    while (std::getline(list, o, ','))
+        if (o == option) return true;
+    return false;
+}
+
+}  // namespace
+
 bool same_device(const std::string& a, const std::string& b) {
     if (a == b) return true;
     struct stat sa {
@@ -36,16 +46,17 @@ bool same_device(const std::string& a, const std::string& b) {
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-}  // namespace
-
 std::vector<MountEntry> read_mounts(const std::string& mounts_path) {
     std::vector<MountEntry> entries;
     std::ifstream in(mounts_path);
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream fields(line);
-        std::string source, target;
-        if (fields >> source >> target) entries.push_back({unescape(source), unescape(target)});
+        std::string source, target, type, options;
+        if (fields >> source >> target) {
+            fields >> type >> options;
+            entries.push_back({unescape(source), unescape(target), has_option(options, "ro")});
+        }
     }
     return entries;
 }

@@ -8,7 +8,11 @@ namespace vv::lnx {
 struct MountEntry {
     std::string source;
     std::string target;
+    bool read_only = false;  // "ro" among the options
 };
+
+// The same path, or the same block device or file reached another way.
+bool same_device(const std::string& a, const std::string& b);
 
 // The entries of a mounts file (/proc/mounts format), octal escapes such as
 // \040 decoded; empty when the file cannot be read.

@@ -5,8 +5,10 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <tuple>
 
 #include "linux/error.h"
@@ -42,6 +44,20 @@ std::string PciDevice::name() const {
     return text;
 }
 
+std::string config_write_refusal(const std::string& card, uint16_t reg, const PciRefusal& refusal,
+                                 bool uid0) {
+    char head[96];
+    std::snprintf(head, sizeof head, "the kernel refused a write to configuration register 0x%02X of ",
+                  reg);
+    std::string line = head + card + " (";
+    if (refusal.err == 0) return line + refusal.message + ")";
+    line += std::string(strerrorname_np(refusal.err)) + ": " + std::strerror(refusal.err) + ")";
+    // sysfs config files are writable by root alone.
+    if (!uid0 && (refusal.err == EACCES || refusal.err == EPERM))
+        line += ": run verovave as root (uid 0), e.g. sudo verovave";
+    return line;
+}
+
 PciBus::PciBus(std::string dump_file) : dump_file_(std::move(dump_file)) {}
 
 PciBus::~PciBus() {
@@ -71,6 +87,8 @@ void PciBus::open() {
             pd.func = d->func;
             pd.vendor = d->vendor_id;
             pd.device = d->device_id;
+            pd.bar4 = d->base_addr[4];
+            pd.bar4_size = d->size[4];
             pd.bar5 = d->base_addr[5];
             pd.bar5_size = d->size[5];
             pd.handle = d;
@@ -135,12 +153,15 @@ uint16_t PciBus::write16(uint16_t location, uint16_t reg, uint16_t value) {
     if (d == nullptr) return kPciDeviceNotFound;
     if ((reg & 1) != 0 || reg > 0xFE) return kPciBadRegister;
     uint8_t bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
+    errno = 0;
     try {
-        if (pci_write_block(d->handle, reg, bytes, 2) == 0) return kPciBadRegister;
-    } catch (const LibpciFailure&) {
-        return kPciBadRegister;
+        if (pci_write_block(d->handle, reg, bytes, 2) != 0) return kPciSuccess;
+        // libpci told its (silent) warning hook; the kernel's errno stays.
+        refusal_ = PciRefusal{errno, ""};
+    } catch (const LibpciFailure& f) {
+        refusal_ = PciRefusal{0, f.message};
     }
-    return kPciSuccess;
+    return kPciBadRegister;
 }
 
 }  // namespace vv::lnx

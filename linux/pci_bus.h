@@ -21,8 +21,11 @@ struct PciDevice {
     int domain = 0;
     uint8_t bus = 0, dev = 0, func = 0;
     uint16_t vendor = 0, device = 0;
-    uint64_t bar5 = 0;       // base address register 5 with its flag bits
-    uint64_t bar5_size = 0;  // 0 when the access method does not know it
+    // The kernel's view of the two BARs (sysfs: where it placed them; a dump:
+    // the registers), with their flag bits; sizes 0 when the access method
+    // does not know them.
+    uint64_t bar4 = 0, bar4_size = 0;
+    uint64_t bar5 = 0, bar5_size = 0;
     pci_dev* handle = nullptr;
 
     // The PCI BIOS location word: bus << 8 | device << 3 | function.
@@ -30,6 +33,14 @@ struct PciDevice {
     // The kernel's name for it, "DDDD:BB:DD.F" (sysfs, lspci -D).
     std::string name() const;
 };
+
+// The line for a configuration write the kernel refused.
+struct PciRefusal {
+    int err = 0;          // the kernel's errno, or 0
+    std::string message;  // libpci's own words when there is no errno
+};
+std::string config_write_refusal(const std::string& card, uint16_t reg, const PciRefusal& refusal,
+                                 bool uid0);
 
 class PciBus {
 public:
@@ -48,6 +59,9 @@ public:
     uint16_t read16(uint16_t location, uint16_t reg, uint16_t* value);
     uint16_t write16(uint16_t location, uint16_t reg, uint16_t value);
 
+    // Why the last write16 that failed on a valid register failed.
+    const PciRefusal& last_refusal() const { return refusal_; }
+
     // The device a location stands for, or nullptr.
     const PciDevice* at(uint16_t location);
 
@@ -58,6 +72,7 @@ private:
     pci_access* access_ = nullptr;
     std::vector<PciDevice> devices_;         // sorted
     std::map<uint16_t, size_t> last_found_;  // location -> index in devices_
+    PciRefusal refusal_;
 };
 
 }  // namespace vv::lnx

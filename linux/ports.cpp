@@ -17,7 +17,6 @@ Ports::Ports(PortCalls calls, std::string lockdown_path)
     : calls_(calls), lockdown_path_(std::move(lockdown_path)) {}
 
 bool Ports::granted(uint16_t port, uint16_t count) const {
-    if (all_ports_) return true;
     for (uint32_t p = port; p < static_cast<uint32_t>(port) + count; ++p)
         if (p > 0xFFFF || !granted_[p]) return false;
     return true;
@@ -33,16 +32,20 @@ void Ports::grant(uint16_t port, uint16_t count) {
                       port);
         throw PlatformError(text);
     }
-    if (calls_.ioperm(port, count, 1) == 0) {
-        for (uint32_t p = port; p < static_cast<uint32_t>(port) + count; ++p) granted_[p] = true;
-        return;
-    }
-    const int ioperm_errno = errno;
-    if (calls_.iopl(3) == 0) {
+    if (!all_ports_ && calls_.ioperm(port, count, 1) != 0) {
+        const int ioperm_errno = errno;
+        if (calls_.iopl(3) != 0) throw PlatformError(refusal(port, count, ioperm_errno));
         all_ports_ = true;
-        return;
     }
-    throw PlatformError(refusal(port, count, ioperm_errno));
+    for (uint32_t p = port; p < static_cast<uint32_t>(port) + count; ++p) granted_[p] = true;
+}
+
+void Ports::refuse_output(uint16_t port, uint16_t count) {
+    char text[120];
+    std::snprintf(text, sizeof text,
+                  "refused to write %u byte(s) to port 0x%04X: not one of the card's ports", count,
+                  port);
+    throw PlatformError(text);
 }
 
 std::string Ports::refusal(uint16_t port, uint16_t count, int ioperm_errno) const {

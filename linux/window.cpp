@@ -11,10 +11,19 @@ namespace vv::lnx {
 
 Window::~Window() { unmap_all(); }
 
-int Window::map(const std::string& path, uint64_t file_offset, uint64_t physical, uint64_t length) {
+// Windows lie anywhere in the physical address space: a 32-bit off_t
+// would cut an offset at or above 2 GB.
+static_assert(sizeof(off_t) == 8, "build with 64-bit file offsets (_FILE_OFFSET_BITS=64)");
+
+int Window::map(const std::string& path, uint64_t file_offset, uint64_t physical, uint64_t length,
+                MapStep* failed) {
+    MapStep ignored;
+    if (failed == nullptr) failed = &ignored;
+    *failed = MapStep::open;
     if (length == 0) return EINVAL;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_SYNC);
     if (fd < 0) return errno;
+    *failed = MapStep::mmap;
     // Past the end of a regular file a mapping only raises SIGBUS.
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
@@ -32,6 +41,7 @@ int Window::map(const std::string& path, uint64_t file_offset, uint64_t physical
     const int err = errno;
     ::close(fd);
     if (base == MAP_FAILED) return err;
+    *failed = MapStep::none;
     maps_.push_back(
         Mapping{physical, length, base, map_length, static_cast<const uint8_t*>(base) + lead});
     return 0;

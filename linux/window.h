@@ -9,6 +9,9 @@
 
 namespace vv::lnx {
 
+// The step of a mapping that failed.
+enum class MapStep : uint8_t { none, open, mmap };
+
 class Window {
 public:
     Window() = default;
@@ -18,8 +21,9 @@ public:
 
     // Maps `length` bytes of `path` from `file_offset` so that they answer at
     // physical addresses [physical, physical + length). Returns 0, or the
-    // errno of the open or mmap that failed.
-    int map(const std::string& path, uint64_t file_offset, uint64_t physical, uint64_t length);
+    // errno of the open or mmap that failed; `failed` says which.
+    int map(const std::string& path, uint64_t file_offset, uint64_t physical, uint64_t length,
+            MapStep* failed = nullptr);
     bool covers(uint64_t physical) const;
     void unmap_all();
 

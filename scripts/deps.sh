@@ -2,7 +2,7 @@
 # Installs the Debian packages that the build and the tests need, when missing
 # (ipxe-qemu and seabios: real option ROMs for the image inspection tests).
 set -euo pipefail
-packages=(cmake ninja-build g++ g++-multilib libgtest-dev libgmock-dev libbenchmark-dev
+packages=(cmake ninja-build g++ g++-multilib libgtest-dev libgmock-dev libbenchmark-dev libfuse3-dev
           nlohmann-json3-dev libncurses-dev libpci-dev tmux python3
           libunicorn-dev dosbox mtools dosfstools ipxe-qemu seabios "$@")
 missing=()

@@ -72,7 +72,7 @@ void Machine::rebuild_decoding() {
     mem_count_ = 0;
     io_count_ = 0;
     for (const auto& card : cards_) {
-        if (card->io_enabled()) io_[io_count_++] = {card->io_base(), card.get()};
+        if (card->io_enabled() && card->io_assigned()) io_[io_count_++] = {card->io_base(), card.get()};
         if (card->memory_enabled() && card->chip() != nullptr)
             mem_[mem_count_++] = {card->window(), kWindowSize, card->chip()};
     }

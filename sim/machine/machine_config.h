@@ -68,6 +68,11 @@ struct MachineConfig {
     bool dos_fail_allowed = true;  // DOS offers Fail to a critical-error handler
 };
 
+// I/O bases of a card the firmware gave no I/O space: BAR4 reads 0x0001 or
+// 0xFFFF, and the card decodes no port.
+constexpr uint16_t kIoUnassigned = 0x0000;
+constexpr uint16_t kIoAllOnes = 0xFFFE;
+
 // Default addresses, distinct per card.
 constexpr uint16_t default_io_base(size_t card) {
     return static_cast<uint16_t>(0xD000 + 0x100 * card);

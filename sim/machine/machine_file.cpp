@@ -256,8 +256,10 @@ CardConfig parse_card(const Checker& c, const json& v, const std::string& field,
     if (v.contains("io_base")) {
         const std::string f = Checker::join(field, "io_base");
         card.io_base = static_cast<uint16_t>(c.hex(v["io_base"], f, 0xFFFF, 4));
-        if (card.io_base == 0 || card.io_base % kIoSize != 0)
-            c.fail(f, "must be a non-zero multiple of 0x20 (the card has 32 ports)");
+        // 0x0000 and 0xFFFE are what a PC shows for a card the firmware gave
+        // no I/O space: an unassigned BAR4, or one reading all ones.
+        if (card.io_base != kIoAllOnes && card.io_base % kIoSize != 0)
+            c.fail(f, "must be a multiple of 0x20 (the card has 32 ports), 0x0000 or 0xFFFE");
         if (kDelayPort >= card.io_base && kDelayPort < card.io_base + kIoSize)
             c.fail(f, "must not cover the delay port 0xEB");
     }
@@ -281,7 +283,8 @@ void check_cards_apart(const Checker& c, const json& cards, const std::vector<Ca
         const std::string field = Checker::at("cards", j);
         for (size_t i = 0; i < j; ++i) {
             const std::string other = Checker::at("cards", i);
-            if (cfg[i].io_base == cfg[j].io_base) {
+            if (cfg[i].io_base == cfg[j].io_base && cfg[j].io_base != kIoUnassigned &&
+                cfg[j].io_base != kIoAllOnes) {
                 const bool given = cards[j].contains("io_base");
                 c.fail(Checker::join(field, "io_base"),
                        std::string(given ? "" : "its default ") + hex_text(cfg[j].io_base, 4) +

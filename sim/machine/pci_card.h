@@ -32,6 +32,8 @@ public:
     bool io_enabled() const { return (command_ & 0x1) != 0; }
     bool memory_enabled() const { return (command_ & 0x2) != 0; }
     uint16_t io_base() const { return static_cast<uint16_t>(bar4_ & 0xFFFC); }
+    // A BAR4 with no address (0) or with all ones read back decodes no port.
+    bool io_assigned() const { return io_base() != 0 && io_base() <= 0x10000 - kIoSize; }
     uint32_t window() const { return bar5_; }
     bool rom_enabled() const { return (rom_bar_ & 1) != 0; }
     uint32_t rom_base() const { return rom_bar_ & ~uint32_t{1}; }

@@ -110,6 +110,53 @@ TEST_F(Discovery, NoPciBiosIsSaidAsSuch) {
     EXPECT_EQ(pf.out, "Fail: This PC has no PCI BIOS!\r\n");
 }
 
+// A card whose I/O base has no room for its ports (unassigned, all ones,
+// or so high that +0x17 would wrap into the DMA controller's ports) is found
+// but never written to: a box, or one line under "/v", and the run ends.
+struct IoBaseCase {
+    const char* name;
+    uint16_t bar4;
+    bool usable;
+};
+
+class DiscoveryIoBase : public Discovery, public ::testing::WithParamInterface<IoBaseCase> {};
+
+TEST_P(DiscoveryIoBase, OnlyAUsableBaseGetsPortOutput) {
+    const IoBaseCase& c = GetParam();
+    add_cards(0x4B34, 1);
+    pf.cards[0].regs[0x20] = c.bar4;
+    pf.keys = {};
+    if (c.usable) {
+        EXPECT_EQ(find_cards(run), 0);
+        EXPECT_EQ(run.fs.command_port, (c.bar4 & 0xFFFE) + 0x14);
+        ASSERT_FALSE(pf.out8s.empty());
+        EXPECT_EQ(pf.out8s[0].first, (c.bar4 & 0xFFFE) + 0x10);
+        return;
+    }
+    EXPECT_THROW(find_cards(run), test::OutOfKeys);  // the box waits for ESC
+    EXPECT_TRUE(pf.out8s.empty());
+    EXPECT_TRUE(pf.out32s.empty());
+    EXPECT_EQ(row_text(s(), 13, 25, 54), "\xBA  Quarn 66 has no usable    \xBA");
+    EXPECT_EQ(row_text(s(), 14, 25, 54), "\xBA  I/O ports (BIOS set-up).  \xBA");
+
+    vv::Run batch(pf);
+    batch.Param_Mode = 0xFF;
+    batch.Verbose_Mode = 0xFF;
+    pf.out.clear();
+    EXPECT_EQ(find_cards(batch), 1);
+    EXPECT_EQ(pf.out, "Fail: Talvero Quarn 66 has no I/O ports!\r\n");
+    EXPECT_TRUE(pf.out8s.empty());
+    EXPECT_TRUE(pf.out32s.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DiscoveryIoBase,
+    ::testing::Values(IoBaseCase{"unassigned", 0x0001, false},
+                      IoBaseCase{"all_ones", 0xFFFF, false},
+                      IoBaseCase{"would_wrap", 0xFFF1, false},
+                      IoBaseCase{"highest_that_fits", 0xFFE1, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Discovery, NoCardBoxAsDrawn) {
     pf.keys = {};
     EXPECT_THROW(find_cards(run), test::OutOfKeys);

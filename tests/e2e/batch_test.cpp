@@ -197,6 +197,7 @@ struct UnattendedCase {
     bool no_keys;
     const char* out;
     bool pci_bios = true;
+    bool no_port_output = false;
 };
 
 class BatchUnattended : public Batch, public ::testing::WithParamInterface<UnattendedCase> {};
@@ -210,8 +211,11 @@ TEST_P(BatchUnattended, EndsWithoutWaitingForAKey) {
     write_machine(machine);
     std::vector<std::string> args{"/f", "a:\\kvx66.bin"};
     if (c.verbose) args.push_back("/v");
-    const auto r = run(args, {.no_keys = c.no_keys});
+    const auto r = run(args, {.trace = true, .no_keys = c.no_keys});
     EXPECT_EQ(r.code, 1) << r.err;
+    if (c.no_port_output) {
+        for (const auto& line : r.trace) EXPECT_NE(line.substr(0, 3), "out") << line;
+    }
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(cells(r, 12, 1, 80), std::string(80, ' '));  // no box drawn
     if (!c.cards.empty()) {
@@ -233,7 +237,12 @@ INSTANTIATE_TEST_SUITE_P(
         UnattendedCase{"no_card_quiet_no_terminal", {}, false, true, ""},
         // Not "no card": without a PCI BIOS nothing could be looked for.
         UnattendedCase{"no_pci_bios_verbose", {{"W29C", 64}}, true, false,
-                       "Fail: This PC has no PCI BIOS!\n", false}),
+                       "Fail: This PC has no PCI BIOS!\n", false},
+        // A card the firmware gave no I/O space: no port is written at all.
+        UnattendedCase{"io_base_unassigned_verbose", {{.io_base = 0x0000}}, true, false,
+                       "Fail: Talvero Quarn 66 has no I/O ports!\n", true, true},
+        UnattendedCase{"io_base_all_ones_quiet", {{.io_base = 0xFFFE}}, false, true, "", true,
+                       true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A power cut anywhere before the header kilobyte leaves no valid

@@ -22,7 +22,7 @@ protected:
         image_ = test::pattern<std::string>(kDiskette);
         test::write_text(dir_ / "fd0", image_);
     }
-    Floppy floppy() { return Floppy({dir_ / "fd0", dir_ / "fd1"}); }
+    Floppy floppy() { return Floppy({dir_ / "fd0", dir_ / "fd1"}, dir_ / "mounts"); }
 
     test::TempDir dir_;
     std::string image_;
@@ -76,18 +76,44 @@ TEST_F(FloppyTest, ProbeReadsAndWritesBackTheSectorOnHead1) {
     EXPECT_EQ(after.substr(at + 512), image_.substr(at + 512));
 }
 
-TEST_F(FloppyTest, MissingDriveIsNotReady) {
+// No device (or a drive configured away) is no drive, never a prompt to
+// insert a diskette.
+TEST_F(FloppyTest, MissingDriveIsNoDrive) {
     Floppy f = floppy();
+    Floppy none({"", ""}, dir_ / "mounts");
     uint8_t sector[512];
-    for (uint8_t drive : {uint8_t{1}, uint8_t{2}}) {
-        const DiskStatus r = f.read(drive, 0, 1, 1, sector);
-        EXPECT_EQ(r.status, 0x80);
+    for (auto [floppy, drive] : {std::pair<Floppy*, uint8_t>{&f, 1}, {&f, 2}, {&none, 0}}) {
+        const DiskStatus r = floppy->read(drive, 0, 1, 1, sector);
+        EXPECT_EQ(r.status, 0x01);
         EXPECT_TRUE(r.carry);
-        const DiskStatus w = f.write(drive, 0, 1, 1, sector);
-        EXPECT_EQ(w.status, 0x80);
+        const DiskStatus w = floppy->write(drive, 0, 1, 1, sector);
+        EXPECT_EQ(w.status, 0x01);
         EXPECT_TRUE(w.carry);
     }
     EXPECT_NE(::access((dir_ / "fd1").c_str(), F_OK), 0);  // the write created nothing
+}
+
+// A mounted diskette: its protection is the mount's, and the sector is not
+// written under the file system.
+TEST_F(FloppyTest, MountedDisketteIsNotWrittenUnderItsFileSystem) {
+    for (const auto& [options, status] : {std::pair<const char*, uint8_t>{"rw,nosuid", 0x00},
+                                          {"ro,nosuid", 0x03}}) {
+        test::write_text(dir_ / "mounts", (dir_ / "fd0").string() + " /media/a vfat " + options +
+                                              " 0 0\n");
+        Floppy f = floppy();
+        uint8_t sector[512];
+        ASSERT_EQ(f.read(0, 0, 1, 1, sector).status, 0x00) << options;
+        std::fill(sector, sector + 512, 0xE5);
+        const DiskStatus w = f.write(0, 0, 1, 1, sector);
+        EXPECT_EQ(w.status, status) << options;
+        EXPECT_EQ(w.carry, status != 0) << options;
+        EXPECT_EQ(test::read_text(dir_ / "fd0"), image_) << options;
+    }
+}
+
+TEST(FloppyDevices, FromTheEnvironmentOrTheFloppyDriver) {
+    EXPECT_EQ(floppy_devices(nullptr, nullptr), (std::array<std::string, 2>{"/dev/fd0", "/dev/fd1"}));
+    EXPECT_EQ(floppy_devices("/dev/sdb", ""), (std::array<std::string, 2>{"/dev/sdb", ""}));
 }
 
 TEST_F(FloppyTest, ReadOnlyDisketteIsWriteProtected) {
@@ -124,7 +150,8 @@ TEST(DiskStatusForErrno, BiosClasses) {
         uint8_t status;
     };
     const Case cases[] = {
-        {ENXIO, false, 0x80},  {ENOMEDIUM, false, 0x80}, {ENOENT, true, 0x80},
+        {ENXIO, false, 0x80},  {ENOMEDIUM, false, 0x80}, {ENOENT, true, 0x01},
+        {ENODEV, false, 0x01},
         {EROFS, true, 0x03},   {EACCES, true, 0x03},     {EPERM, true, 0x03},
         {EACCES, false, 0x20}, {EIO, false, 0x04},       {EIO, true, 0x04},
         {EBUSY, false, 0x20},

@@ -18,12 +18,13 @@
 namespace vv::test {
 
 std::string dump_device(const std::string& slot, uint16_t vendor, uint16_t device, uint32_t bar4,
-                        uint32_t bar5) {
+                        uint32_t bar5, uint16_t command) {
     uint8_t config[64] = {};
     auto put32 = [&](int at, uint32_t v) {
         for (int k = 0; k < 4; ++k) config[at + k] = static_cast<uint8_t>(v >> (8 * k));
     };
     put32(0x00, static_cast<uint32_t>(device) << 16 | vendor);
+    put32(0x04, command);
     put32(0x20, bar4);
     put32(0x24, bar5);
     std::string text = slot + " Unassigned class [ff00]: test device\n";

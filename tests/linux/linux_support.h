@@ -12,9 +12,10 @@
 namespace vv::test {
 
 // One device of an `lspci -x` dump: slot "BB:DD.F" or "DDDD:BB:DD.F", the
-// standard 64-byte header with the IDs, BAR4 and BAR5.
+// standard 64-byte header with the IDs, the command register (I/O and
+// memory decoding on unless told), BAR4 and BAR5.
 std::string dump_device(const std::string& slot, uint16_t vendor, uint16_t device,
-                        uint32_t bar4 = 0, uint32_t bar5 = 0);
+                        uint32_t bar4 = 0, uint32_t bar5 = 0, uint16_t command = 0x0003);
 
 struct ChildResult {
     int exit_code = -1;  // 128 + signal when a signal ended it

@@ -1,6 +1,8 @@
 // PCI BIOS answers over libpci, read from crafted configuration dumps.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "linux/error.h"
 #include "linux/linux_support.h"
 #include "linux/pci_bus.h"
@@ -117,6 +119,48 @@ TEST_F(PciBusTest, ConfigStatusWords) {
     EXPECT_EQ(bus.write16(0x0100, 0x30, 0xC000), 0x8600);
     EXPECT_EQ(bus.read16(location, 0x02, &value), 0);
 }
+
+TEST_F(PciBusTest, RefusedWriteKeepsWhy) {
+    PciBus& bus = bus_with(kMixedBus);
+    uint16_t location = 0;
+    ASSERT_EQ(bus.find(0x4B36, kVendor, 0, &location), 0);
+    EXPECT_EQ(bus.write16(location, 0x32, 0x0003), 0x8700);
+    EXPECT_EQ(bus.last_refusal().err, 0);
+    EXPECT_NE(bus.last_refusal().message, "");  // libpci's words: a dump is not written
+}
+
+// The line for a refused configuration write names the register and errno.
+struct RefusalCase {
+    const char* name;
+    PciRefusal refusal;
+    bool uid0;
+    const char* line;
+};
+
+class ConfigWriteRefusal : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(ConfigWriteRefusal, NamesRegisterAndErrno) {
+    const RefusalCase& c = GetParam();
+    EXPECT_EQ(config_write_refusal("0000:01:00.0", 0x30, c.refusal, c.uid0), c.line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ConfigWriteRefusal,
+    ::testing::Values(
+        RefusalCase{"not_uid0", {EACCES, ""}, false,
+                    "the kernel refused a write to configuration register 0x30 of 0000:01:00.0 "
+                    "(EACCES: Permission denied): run verovave as root (uid 0), e.g. sudo "
+                    "verovave"},
+        RefusalCase{"root_eperm", {EPERM, ""}, true,
+                    "the kernel refused a write to configuration register 0x30 of 0000:01:00.0 "
+                    "(EPERM: Operation not permitted)"},
+        RefusalCase{"device_gone", {EIO, ""}, true,
+                    "the kernel refused a write to configuration register 0x30 of 0000:01:00.0 "
+                    "(EIO: Input/output error)"},
+        RefusalCase{"libpci_words", {0, "no writes here"}, true,
+                    "the kernel refused a write to configuration register 0x30 of 0000:01:00.0 "
+                    "(no writes here)"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PciBusTest, EmptyBusFindsNothing) {
     PciBus& bus = bus_with(dump_device("00:00.0", 0x8086, 0x0D57));

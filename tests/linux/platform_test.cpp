@@ -46,6 +46,17 @@ protected:
         test::write_text(dir_ / "dump", dump);
         config_.pci_dump = dir_ / "dump";
     }
+    // The line that stops the search for the first card.
+    std::string find_refusal() {
+        LinuxPlatform platform(frontend_, config_);
+        uint16_t location = 0;
+        try {
+            platform.pci_find(0x4B34, 0x1C7E, 0, &location);
+        } catch (const PlatformError& e) {
+            return e.what();
+        }
+        return "no error";
+    }
     std::string card_dir() {
         const std::string d = dir_ / "devices/0000:01:00.0";
         ::mkdir(d.c_str(), 0755);
@@ -72,7 +83,7 @@ TEST_F(PlatformTest, NoCardEndsWithTheNoCardBoxAndExit1) {
     EXPECT_TRUE(g_grants.empty());  // no card: no port was needed
 }
 
-TEST_F(PlatformTest, FoundCardHasItsWindowAndTheDelayPortBeforeAnyWrite) {
+TEST_F(PlatformTest, FoundCardHasItsWindowAndExactlyItsPortsBeforeAnyWrite) {
     if (!privileged()) GTEST_SKIP() << "needs root";
     bus(test::dump_device("01:00.0", 0x1C7E, 0x4B34, 0xD001, 0xFEB00000));
     const std::string flash = test::pattern<std::string>(128 * 1024);
@@ -83,17 +94,61 @@ TEST_F(PlatformTest, FoundCardHasItsWindowAndTheDelayPortBeforeAnyWrite) {
     uint16_t location = 0, value = 0;
     ASSERT_EQ(platform.pci_find(0x4B34, 0x1C7E, 0, &location), 0);
     EXPECT_EQ(location, 0x0100);
-    EXPECT_EQ(g_grants, std::vector<std::string>{"235+1"});
+    // Control port 0xD010, command port 0xD014-0xD017, the delay port.
+    EXPECT_EQ(g_grants, (std::vector<std::string>{"53264+1", "53268+4", "235+1"}));
+    EXPECT_THROW(platform.out8(0xD011, 0), PlatformError);
+    EXPECT_THROW(platform.out32(0xD013, 0), PlatformError);  // would reach 0xD013-0xD016
+    EXPECT_THROW(platform.out8(0x0010, 0), PlatformError);
     EXPECT_EQ(platform.pci_read16(location, 0x26, &value), 0);
     EXPECT_EQ(value, 0xFEB0);
     EXPECT_EQ(platform.rd8(0xFEB00000 + 0x5555), static_cast<uint8_t>(flash[0x5555]));
     EXPECT_EQ(platform.rd16(0xFEB00000),
               static_cast<uint8_t>(flash[0]) | static_cast<uint8_t>(flash[1]) << 8);
     EXPECT_EQ(platform.pci_find(0x4B34, 0x1C7E, 1, &location), 0x8600);
+    // A dump takes no write: the run would end on the first one, naming it.
+    try {
+        platform.pci_write16(0x0100, 0x30, 0xC000);
+        ADD_FAILURE() << "no error";
+    } catch (const PlatformError& e) {
+        EXPECT_NE(std::string(e.what()).find("configuration register 0x30 of 0000:01:00.0"),
+                  std::string::npos)
+            << e.what();
+    }
 
     platform.unreal_close();
     EXPECT_EQ(platform.rd8(0xFEB00000), 0xFF);
 }
+
+// BARs the firmware left unassigned or that disagree with the kernel stop the
+// find with one line, before any port is taken or written.
+struct BarCase {
+    const char* name;
+    uint32_t bar4, bar5;
+    const char* says;
+};
+
+class PlatformBars : public PlatformTest, public ::testing::WithParamInterface<BarCase> {};
+
+TEST_P(PlatformBars, RefusedBeforeAnyPortIsTaken) {
+    if (!privileged()) GTEST_SKIP() << "needs root";
+    const BarCase& c = GetParam();
+    bus(test::dump_device("01:00.0", 0x1C7E, 0x4B34, c.bar4, c.bar5));
+    test::write_text(card_dir() + "/resource5", test::pattern<std::string>(128 * 1024));
+    const std::string said = find_refusal();
+    EXPECT_NE(said.find(c.says), std::string::npos) << said;
+    EXPECT_TRUE(g_grants.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PlatformBars,
+    ::testing::Values(
+        BarCase{"bar4_unassigned", 0x00000001, 0xFEB00000, "has no I/O ports (BAR4 0x00000001)"},
+        BarCase{"bar4_all_ones", 0xFFFFFFFF, 0xFEB00000, "reads all ones at its I/O base register"},
+        BarCase{"bar4_memory", 0xD000, 0xFEB00000, "has no I/O ports (BAR4 0x0000D000)"},
+        BarCase{"bar4_wraps", 0xFFF1, 0xFEB00000, "where they do not fit below 0x10000"},
+        BarCase{"bar5_unassigned", 0xD001, 0x00000000, "has no memory window (BAR5 0x00000000)"},
+        BarCase{"bar5_io", 0xD001, 0xFEB00001, "has no memory window (BAR5 0xFEB00001)"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PlatformTest, BoundDriverStopsTheFindBeforeTheCardIsTouched) {
     if (!privileged()) GTEST_SKIP() << "needs root";

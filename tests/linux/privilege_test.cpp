@@ -115,7 +115,10 @@ TEST_F(PortsTest, IoplOnlyWhenIopermFails) {
     p.grant(0xD014, 4);
     p.grant(0xEB, 1);
     EXPECT_EQ(Grants::calls, (std::vector<std::string>{"ioperm 53268 4 1", "iopl 3"}));
-    EXPECT_TRUE(p.granted(0x80, 1));
+    EXPECT_TRUE(p.granted(0xEB, 1));
+    // iopl opened every port, but only the granted ones are the program's.
+    EXPECT_FALSE(p.granted(0x80, 1));
+    EXPECT_THROW(p.out8(0x80, 0), PlatformError);
 }
 
 TEST_F(PortsTest, RefusalNamesTheKernelCause) {

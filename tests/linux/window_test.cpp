@@ -131,12 +131,16 @@ TEST_F(CardWindowTest, RefusalsNameTheCause) {
     std::string m = message();
     EXPECT_NE(m.find("neither"), std::string::npos) << m;
 
-    // Both exist, and the kernel (here: directories) refuses to map them.
+    // Both exist and cannot be mapped (here: directories): no kernel policy
+    // is blamed, each step's errno is given.
     ASSERT_EQ(::mkdir((device_dir() + "/resource5").c_str(), 0755), 0);
     ASSERT_EQ(::mkdir(paths_.dev_mem.c_str(), 0755), 0);
     m = message();
     EXPECT_NE(m.find("0xFEB00000"), std::string::npos) << m;
-    EXPECT_NE(m.find("iomem=relaxed"), std::string::npos) << m;
+    EXPECT_NE(m.find("resource5 mmap: No such device; " + paths_.dev_mem + " mmap: No such device"),
+              std::string::npos)
+        << m;
+    EXPECT_EQ(m.find("iomem=relaxed"), std::string::npos) << m;
 
     // Under lockdown, lockdown is the cause named.
     test::write_text(paths_.lockdown, "none [integrity] confidentiality\n");
@@ -153,6 +157,58 @@ TEST_F(CardWindowTest, RefusalsNameTheCause) {
         << m;
     EXPECT_FALSE(window_.covers(kBase));
 }
+
+// Which cause a failed mapping is put down to, from each step's errno.
+struct CauseCase {
+    const char* name;
+    bool uid0;
+    WindowTry resource, dev_mem;
+    const char* lockdown;
+    const char* says;
+};
+
+class WindowCause : public ::testing::TestWithParam<CauseCase> {};
+
+TEST_P(WindowCause, NamesTheRealOne) {
+    const CauseCase& c = GetParam();
+    WindowFailure f;
+    f.where = "the card's memory window at 0xFEB00000 (0000:01:00.0)";
+    f.resource = c.resource;
+    f.resource.path = "/sys/r5";
+    f.dev_mem = c.dev_mem;
+    f.dev_mem.path = "/dev/mem";
+    f.uid0 = c.uid0;
+    f.lockdown = c.lockdown;
+    const std::string m = window_refusal(f);
+    EXPECT_NE(m.find(c.says), std::string::npos) << m;
+}
+
+constexpr WindowTry kAbsent{};
+constexpr WindowTry opened(MapStep step, int err) { return WindowTry{"", true, step, err}; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WindowCause,
+    ::testing::Values(
+        CauseCase{"not_uid0", false, opened(MapStep::open, EACCES), opened(MapStep::open, EACCES),
+                  "", "run verovave as root (uid 0)"},
+        CauseCase{"not_uid0_steps", false, opened(MapStep::open, EACCES),
+                  opened(MapStep::open, EACCES), "",
+                  "(/sys/r5 open: Permission denied; /dev/mem open: Permission denied)"},
+        CauseCase{"exclusive_range", true, opened(MapStep::mmap, EINVAL),
+                  opened(MapStep::mmap, EPERM), "", "exclusive to a driver or the firmware"},
+        CauseCase{"strict_devmem", true, kAbsent, opened(MapStep::mmap, EPERM), "",
+                  "STRICT_DEVMEM keeps /dev/mem from the card's memory window at 0xFEB00000 "
+                  "(0000:01:00.0) (/dev/mem mmap: Operation not permitted): boot with "
+                  "iomem=relaxed"},
+        CauseCase{"lockdown_first", false, opened(MapStep::open, EACCES),
+                  opened(MapStep::mmap, EPERM), "kernel lockdown (integrity) forbids", "lockdown"},
+        CauseCase{"root_refused_otherwise", true, opened(MapStep::open, EACCES),
+                  opened(MapStep::mmap, ENODEV), "",
+                  "cannot map the card's memory window at 0xFEB00000 (0000:01:00.0) (/sys/r5 "
+                  "open: Permission denied; /dev/mem mmap: No such device)"},
+        CauseCase{"neither_exists", true, kAbsent, opened(MapStep::open, ENOENT), "",
+                  "neither /sys/r5 nor /dev/mem exists"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vv::lnx

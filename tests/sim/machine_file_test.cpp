@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{R"({"cards": [{"device": "0x4B34", "chip": {"id": [1]}, "rom_kb": 64}]})",
                 "cards[0].chip.id: must be [maker, device], two bytes"},
         BadCase{CARD(R"(, "io_base": "0xD010")"),
-                "cards[0].io_base: must be a non-zero multiple of 0x20 (the card has 32 ports)"},
+                "cards[0].io_base: must be a multiple of 0x20 (the card has 32 ports), 0x0000 or 0xFFFE"},
         BadCase{CARD(R"(, "io_base": "0x00E0")"), "cards[0].io_base: must not cover the delay port 0xEB"},
         BadCase{CARD(R"(, "window": "0xFEB10000")"), "cards[0].window: must be a multiple of 0x20000 (128 KB)"},
         BadCase{CARD(R"(, "window": "0x00020000")"), "cards[0].window: must lie above the first megabyte"},

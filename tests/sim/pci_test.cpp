@@ -67,6 +67,29 @@ TEST(ConfigSpace, HeaderAndBars) {
     EXPECT_EQ(read_word(m, loc, 0x20), 0xFFE1);
 }
 
+// A card the firmware gave no I/O space shows it in BAR4 and decodes no
+// port: identification cycles sent where its ports would be reach no chip.
+class UnassignedIoBase : public ::testing::TestWithParam<std::pair<uint16_t, uint16_t>> {};
+
+TEST_P(UnassignedIoBase, Bar4ShowsItAndNoPortIsDecoded) {
+    const auto [io_base, bar4] = GetParam();
+    CardConfig card = card_with("W29C", {}, patterned());
+    card.io_base = io_base;
+    Machine m(machine_with({card}));
+    EXPECT_EQ(read_word(m, Machine::location_of(0), 0x20), bar4);
+    const uint16_t base = bar4 & 0xFFFC;
+    for (uint16_t control : {uint16_t(base + 0x10), uint16_t(0x0010)}) m.out8(control, 0x01);
+    for (uint16_t command : {uint16_t(base + 0x14), uint16_t(0x0014)})
+        for (const auto& [a, d] : {std::pair<uint32_t, uint8_t>{0x5555, 0xAA}, {0x2AAA, 0x55}, {0x5555, 0x90}})
+            m.out32(command, a << 8 | d);
+    EXPECT_EQ(m.rd8(kWindow), patterned()[0]);
+    EXPECT_EQ(m.rd8(kWindow + 1), patterned()[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bases, UnassignedIoBase,
+                         ::testing::Values(std::pair<uint16_t, uint16_t>{0x0000, 0x0001},
+                                           std::pair<uint16_t, uint16_t>{0xFFFE, 0xFFFF}));
+
 TEST(ConfigSpace, StatusWords) {
     CardConfig card = card_with("W29C");
     card.config_read_fails = {0x24};

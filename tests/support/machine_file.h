@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,7 @@ struct MachineCard {
     uint16_t device = 0x4B34;
     Json faults{};        // e.g. {{"slow", true}}
     std::string flash{};  // a file name; empty: an erased chip, not saved
-    uint16_t io_base = 0;  // 0: the card's own default
+    std::optional<uint16_t> io_base{};  // empty: the card's own default
     uint32_t window = 0;   // 0: the card's own default
     bool window_prefetchable = false;
 };

@@ -14,17 +14,6 @@
 #endif
 
 namespace vv::test {
-namespace {
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::stringstream ss(text);
-    std::string line;
-    while (std::getline(ss, line)) lines.push_back(line);
-    return lines;
-}
-
-}  // namespace
 
 void SimFixture::SetUp() {
     temp_ = std::make_unique<TempDir>("vv-e2e");

@@ -1,5 +1,7 @@
 #include "support/text.h"
 
+#include <sstream>
+
 namespace vv::test {
 
 std::vector<std::string> utf8_characters(const std::string& s) {
@@ -17,6 +19,14 @@ std::string shell_quote(const std::string& s) {
     std::string q = "'";
     for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return q + "'";
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) lines.push_back(line);
+    return lines;
 }
 
 }  // namespace vv::test

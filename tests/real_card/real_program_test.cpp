@@ -1,0 +1,101 @@
+// The real verovave executable, its own port instructions and window reads
+// included, through whole updates against the emulated card, compared with
+// verovave-sim on the same machine: the same output, the same flash and the
+// same bus cycles.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "real_card/card_bench.h"
+#include "support/files.h"
+#include "support/rom_image.h"
+#include "support/sim_harness.h"
+
+namespace vv::test {
+namespace {
+
+// The port and memory cycles and configuration writes. Configuration reads
+// differ by design: libpci reads whole headers, the program reads BARs at
+// card selection, and Linux finds devices without a find call.
+std::vector<std::string> bus_cycles(const std::vector<std::string>& trace) {
+    std::vector<std::string> kept;
+    for (const std::string& line : trace)
+        if (line.rfind("find ", 0) != 0 && line.rfind("cfgr ", 0) != 0) kept.push_back(line);
+    return kept;
+}
+
+class RealProgram : public SimFixture {
+protected:
+    void SetUp() override {
+        const std::string why = real_program_unavailable();
+        if (!why.empty()) GTEST_SKIP() << why;
+        SimFixture::SetUp();
+        std::filesystem::create_directory(dir / "floppy-a");
+        twin_ = std::make_unique<TempDir>("vv-real-twin");
+    }
+    // The same machine folder twice: one for each program.
+    std::filesystem::path twin() {
+        std::filesystem::copy(dir, twin_->path(), std::filesystem::copy_options::recursive |
+                                                      std::filesystem::copy_options::overwrite_existing);
+        return twin_->path();
+    }
+    std::unique_ptr<TempDir> twin_;
+};
+
+struct UpdateCase {
+    const char* name;
+    const char* chip;
+};
+
+class RealUpdate : public RealProgram, public ::testing::WithParamInterface<UpdateCase> {};
+
+TEST_P(RealUpdate, SameCyclesAndFlashAsTheEmulator) {
+    const UpdateCase& c = GetParam();
+    write_file("card0.rom", make_rom(131072, 0, true, true, 7));
+    write_file("kvx66.bin", make_rom(32768, 0x40));
+    write_machine(standard_machine({{c.chip, 64}}));
+    const std::filesystem::path real_dir = twin();
+    const std::vector<std::string> args = {"/f", "kvx66.bin", "/v"};
+
+    const SimResult sim = run(args, {.trace = true});
+    const RealRun real = run_real_program(real_dir / "machine.json", real_dir, args);
+
+    ASSERT_EQ(sim.code, 0) << sim.err;
+    EXPECT_EQ(real.code, 0) << real.err;
+    EXPECT_EQ(real.out, sim.out);
+    EXPECT_EQ(read_bytes(real_dir / "card0.rom"), read_file("card0.rom"));
+    const auto real_cycles = bus_cycles(real.trace), sim_cycles = bus_cycles(sim.trace);
+    EXPECT_EQ(real_cycles.size(), sim_cycles.size());
+    const auto differ = std::mismatch(real_cycles.begin(), real_cycles.end(), sim_cycles.begin(),
+                                      sim_cycles.end());
+    if (differ.first != real_cycles.end())
+        ADD_FAILURE() << "first difference at cycle " << (differ.first - real_cycles.begin())
+                      << ": " << *differ.first << " against "
+                      << (differ.second != sim_cycles.end() ? *differ.second : "the end");
+}
+
+// MX29F and AT49F erases are polled with millions of status reads, each a
+// trap and a round trip here: minutes per update, so W29C only.
+INSTANTIATE_TEST_SUITE_P(Chips, RealUpdate, ::testing::Values(UpdateCase{"W29C", "W29C"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A card the firmware gave no I/O space stops before any port output, with
+// the one line that says so; its flash is untouched.
+class RealUnassigned : public RealProgram, public ::testing::WithParamInterface<uint16_t> {};
+
+TEST_P(RealUnassigned, StopsBeforeAnyPortOutput) {
+    const auto old = make_rom(131072, 0, true, true, 7);
+    write_file("card0.rom", old);
+    write_file("kvx66.bin", make_rom(32768, 0x40));
+    write_machine(standard_machine({{.io_base = GetParam()}}));
+    const RealRun real = run_real_program(dir / "machine.json", dir, {"/f", "kvx66.bin", "/v"});
+    EXPECT_EQ(real.code, 1) << real.err;
+    EXPECT_NE(real.err.find("the card at 0000:00:08.0 "), std::string::npos) << real.err;
+    for (const std::string& line : real.trace) EXPECT_NE(line.substr(0, 3), "out") << line;
+    EXPECT_EQ(read_file("card0.rom"), old);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bases, RealUnassigned, ::testing::Values(0x0000, 0xFFFE));
+
+}  // namespace
+}  // namespace vv::test

@@ -1,0 +1,283 @@
+// Loaded into the real verovave (LD_PRELOAD) where this machine has no card:
+// ioperm and iopl answer yes without opening a port, so each OUT raises
+// SIGSEGV; the card's resource5 is mapped without access, so each window
+// read raises SIGSEGV too. The handler decodes the instruction, lets the
+// emulated card answer over the socket, and steps over it. Everything else
+// in the program is what it is.
+// Both mmap and mmap64 (pread, pwrite and theirs) are defined here: the
+// headers must not rename one into the other.
+#undef _FILE_OFFSET_BITS
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "real_card/wire.h"
+
+namespace {
+
+using vv::test::wire::Record;
+
+int g_socket = -1;
+uint32_t g_pending_delay = 0;
+
+struct Region {
+    uintptr_t start = 0;
+    size_t length = 0;
+    uint32_t physical = 0;
+};
+Region g_regions[8];
+
+void send_all(const void* data, size_t size) {
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::send(g_socket, p, size, MSG_NOSIGNAL);
+        if (n <= 0) ::_exit(125);
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+}
+
+void flush_delay() {
+    if (g_pending_delay == 0) return;
+    const Record r{vv::test::wire::kDelay, 1, 0xEB, 0, g_pending_delay};
+    g_pending_delay = 0;
+    send_all(&r, sizeof r);
+}
+
+// A request that is answered: a read, or a sync.
+uint16_t ask(uint8_t kind, uint32_t address, uint8_t size) {
+    flush_delay();
+    const Record r{kind, size, 0, address, 0};
+    send_all(&r, sizeof r);
+    uint16_t value = 0;
+    char* p = reinterpret_cast<char*>(&value);
+    size_t left = sizeof value;
+    while (left > 0) {
+        const ssize_t n = ::recv(g_socket, p, left, 0);
+        if (n <= 0) ::_exit(125);
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return value;
+}
+
+// The general registers in the order of the instruction encoding.
+constexpr int kRegister[16] = {REG_RAX, REG_RCX, REG_RDX, REG_RBX, REG_RSP, REG_RBP,
+                               REG_RSI, REG_RDI, REG_R8,  REG_R9,  REG_R10, REG_R11,
+                               REG_R12, REG_R13, REG_R14, REG_R15};
+
+// OUT imm8/DX, AL/AX/EAX: the length, or 0 when it is not one.
+int decode_out(const uint8_t* code, greg_t* regs) {
+    const uint8_t* p = code;
+    bool word = false;
+    if (*p == 0x66) {
+        word = true;
+        ++p;
+    }
+    const uint8_t op = *p++;
+    uint16_t port;
+    if (op == 0xE6 || op == 0xE7)
+        port = *p++;
+    else if (op == 0xEE || op == 0xEF)
+        port = static_cast<uint16_t>(regs[REG_RDX]);
+    else
+        return 0;
+    const uint8_t size = (op & 1) == 0 ? 1 : (word ? 2 : 4);
+    const uint32_t value = static_cast<uint32_t>(regs[REG_RAX]);
+    if (port == 0xEB && size == 1) {
+        ++g_pending_delay;
+    } else {
+        flush_delay();
+        const Record r{vv::test::wire::kOut, size, port, value, 0};
+        send_all(&r, sizeof r);
+    }
+    return static_cast<int>(p - code);
+}
+
+// MOV r8, m8 / MOV r16, m16 / MOVZX r32, m8|m16 from the window: the length,
+// or 0 when it is none of them.
+int decode_load(const uint8_t* code, greg_t* regs, uint32_t physical) {
+    const uint8_t* p = code;
+    bool word = false;
+    for (;; ++p) {
+        if (*p == 0x66)
+            word = true;
+        else if (*p != 0x2E && *p != 0x3E && *p != 0x26 && *p != 0x36 && *p != 0x64 && *p != 0x65)
+            break;
+    }
+    uint8_t rex = 0;
+    if ((*p & 0xF0) == 0x40) rex = *p++;
+    uint8_t op = *p++;
+    enum { mov8, mov16, zx8, zx16 } form;
+    if (op == 0x8A) {
+        form = mov8;
+    } else if (op == 0x8B && word) {
+        form = mov16;
+    } else if (op == 0x0F && (*p == 0xB6 || *p == 0xB7)) {
+        form = *p == 0xB6 ? zx8 : zx16;
+        ++p;
+    } else {
+        return 0;
+    }
+    const uint8_t modrm = *p++;
+    const int mod = modrm >> 6, rm = modrm & 7;
+    int reg = (modrm >> 3) & 7;
+    if ((rex & 0x4) != 0) reg += 8;
+    if (mod == 3) return 0;
+    if (rm == 4) {
+        const uint8_t sib = *p++;
+        if (mod == 0 && (sib & 7) == 5) p += 4;
+    }
+    if (mod == 0 && rm == 5) p += 4;
+    if (mod == 1) p += 1;
+    if (mod == 2) p += 4;
+
+    const bool byte = form == mov8 || form == zx8;
+    const uint16_t value = ask(vv::test::wire::kRead, physical, byte ? 1 : 2);
+    if (form == mov8 && rex == 0 && reg >= 4 && reg < 8) {  // AH, CH, DH, BH
+        greg_t& r = regs[kRegister[reg - 4]];
+        r = (r & ~greg_t{0xFF00}) | static_cast<greg_t>(value & 0xFF) << 8;
+    } else {
+        greg_t& r = regs[kRegister[reg]];
+        if (form == mov8)
+            r = (r & ~greg_t{0xFF}) | (value & 0xFF);
+        else if (form == mov16)
+            r = (r & ~greg_t{0xFFFF}) | value;
+        else
+            r = byte ? (value & 0xFF) : value;  // a 32-bit result clears the upper half
+    }
+    return static_cast<int>(p - code);
+}
+
+void on_segv(int, siginfo_t* info, void* context) {
+    auto* uc = static_cast<ucontext_t*>(context);
+    greg_t* regs = uc->uc_mcontext.gregs;
+    const auto* code = reinterpret_cast<const uint8_t*>(regs[REG_RIP]);
+    int length = 0;
+    const auto address = reinterpret_cast<uintptr_t>(info->si_addr);
+    for (const Region& r : g_regions)
+        if (r.length != 0 && address >= r.start && address - r.start < r.length)
+            length = decode_load(code, regs, static_cast<uint32_t>(r.physical + (address - r.start)));
+    if (length == 0) length = decode_out(code, regs);
+    if (length == 0) {
+        // A fault of the program's own: let it end as it would.
+        ::signal(SIGSEGV, SIG_DFL);
+        return;
+    }
+    regs[REG_RIP] += length;
+}
+
+// The physical start of BAR5 from the device's resource file.
+uint32_t window_start(const char* resource5_path) {
+    char path[4096];
+    std::snprintf(path, sizeof path, "%s", resource5_path);
+    char* slash = std::strrchr(path, '/');
+    if (slash == nullptr) return 0;
+    std::strcpy(slash + 1, "resource");
+    FILE* f = std::fopen(path, "r");
+    if (f == nullptr) return 0;
+    unsigned long long start = 0, end = 0, flags = 0;
+    for (int bar = 0; bar <= 5; ++bar)
+        if (std::fscanf(f, "%llx %llx %llx", &start, &end, &flags) != 3) start = 0;
+    std::fclose(f);
+    return static_cast<uint32_t>(start);
+}
+
+// The kernel's calls themselves: looking up the next library's mmap could
+// allocate, and allocating maps memory.
+void* real_mmap(void* address, size_t length, int prot, int flags, int fd, off_t offset) {
+    return reinterpret_cast<void*>(::syscall(SYS_mmap, address, length, prot, flags, fd, offset));
+}
+
+__attribute__((constructor)) void start() {
+    const char* fd = std::getenv(vv::test::wire::kSocketVariable);
+    if (fd == nullptr) return;
+    g_socket = std::atoi(fd);
+    struct sigaction sa {};
+    sa.sa_sigaction = on_segv;
+    sa.sa_flags = SA_SIGINFO;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(SIGSEGV, &sa, nullptr);
+}
+
+__attribute__((destructor)) void finish() {
+    if (g_socket >= 0) flush_delay();
+}
+
+using PreadFn = ssize_t (*)(int, void*, size_t, off_t);
+using PwriteFn = ssize_t (*)(int, const void*, size_t, off_t);
+
+// Configuration space goes through files the bench serves apart from the
+// socket: the outputs before it must have happened first, in order.
+void sync_card() {
+    if (g_socket >= 0) ask(vv::test::wire::kSync, 0, 0);
+}
+
+}  // namespace
+
+extern "C" {
+
+ssize_t pread(int fd, void* buf, size_t count, off_t offset) {
+    static const auto real = reinterpret_cast<PreadFn>(::dlsym(RTLD_NEXT, "pread"));
+    sync_card();
+    return real(fd, buf, count, offset);
+}
+ssize_t pread64(int fd, void* buf, size_t count, off_t offset) {
+    static const auto real = reinterpret_cast<PreadFn>(::dlsym(RTLD_NEXT, "pread64"));
+    sync_card();
+    return real(fd, buf, count, offset);
+}
+ssize_t pwrite(int fd, const void* buf, size_t count, off_t offset) {
+    static const auto real = reinterpret_cast<PwriteFn>(::dlsym(RTLD_NEXT, "pwrite"));
+    sync_card();
+    return real(fd, buf, count, offset);
+}
+ssize_t pwrite64(int fd, const void* buf, size_t count, off_t offset) {
+    static const auto real = reinterpret_cast<PwriteFn>(::dlsym(RTLD_NEXT, "pwrite64"));
+    sync_card();
+    return real(fd, buf, count, offset);
+}
+
+int ioperm(unsigned long, unsigned long, int) { return 0; }
+int iopl(int) { return 0; }
+
+void* mmap(void* address, size_t length, int prot, int flags, int fd, off_t offset) {
+    char link[64], target[4096] = {};
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t n = fd >= 0 ? ::readlink(link, target, sizeof target - 1) : -1;
+    const size_t name = std::strlen("/resource5");
+    if (n > static_cast<ssize_t>(name) && std::strcmp(target + n - name, "/resource5") == 0) {
+        void* region = real_mmap(address, length, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (region == MAP_FAILED) return region;
+        for (Region& r : g_regions)
+            if (r.length == 0) {
+                r = Region{reinterpret_cast<uintptr_t>(region), length,
+                           window_start(target) + static_cast<uint32_t>(offset)};
+                break;
+            }
+        return region;
+    }
+    return real_mmap(address, length, prot, flags, fd, offset);
+}
+
+void* mmap64(void* address, size_t length, int prot, int flags, int fd, off_t offset) {
+    return mmap(address, length, prot, flags, fd, offset);
+}
+
+int munmap(void* address, size_t length) {
+    for (Region& r : g_regions)
+        if (r.start == reinterpret_cast<uintptr_t>(address)) r = Region{};
+    return static_cast<int>(::syscall(SYS_munmap, address, length));
+}
+
+}  // extern "C"
