@@ -58,7 +58,7 @@ class DebianPackages(unittest.TestCase):
             with self.subTest(package):
                 self.assertEqual(output("dpkg-deb", "-f", deb(package), "Package").strip(), package)
                 depends = output("dpkg-deb", "-f", deb(package), "Depends")
-                names = {re.match(r"\s*([^\s(]+)", d).group(1) for d in re.split(r"[,|]", depends)}
+                names = {d.split("(")[0].strip() for d in re.split(r"[,|]", depends)}
                 self.assertLessEqual(needed, names, depends)
                 self.assertFalse(foreign & names, depends)
                 listing = [line.split() for line in output("dpkg-deb", "-c", deb(package)).splitlines()]
