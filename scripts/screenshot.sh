@@ -5,7 +5,7 @@
 # Writes docs/main-screen.png and docs/update-in-progress.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh python3-pil fonts-dejavu-core
+scripts/deps.sh build tmux python3 python3-pil fonts-dejavu-core
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVV_TESTS=OFF >/dev/null
 cmake --build build -j2 --target verovave-sim >/dev/null
 
