@@ -252,7 +252,9 @@ TEST_P(DiskReady, Table) {
     pf.keys.assign(c.keys.begin(), c.keys.end());
     EXPECT_EQ(disk_ready(run, 0, c.accept_wp), c.result);
     EXPECT_EQ(static_cast<int>(pf.waits.size()), c.prompts);
-    if (c.resets >= 0) EXPECT_EQ(pf.disk_resets, c.resets);
+    if (c.resets >= 0) {
+        EXPECT_EQ(pf.disk_resets, c.resets);
+    }
 }
 
 constexpr DiskStatus kOk{0, false}, kWp{0x03, true}, kNone{0x80, true}, kChanged{0x06, true},
