@@ -16,5 +16,5 @@ targets=(--target verovave-sim verovave_com)
 # a build with nothing to do says nothing.
 cmake --build "$build" -j2 "${targets[@]}" |
   { grep --line-buffered -v -e '^\[0/[0-9]*\] Re-checking globbed directories' \
-         -e '^ninja: no work to do' || true; } >&2
+         -e '^ninja: no work to do' -e '^\[ *[0-9]*%\] Built target' || true; } >&2
 exec "$build/bin/verovave-sim" "$@"

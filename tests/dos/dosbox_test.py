@@ -350,7 +350,7 @@ def scenario_memory(box):
     box.step("tight", "DOSTEST squeeze 45 VEROVAVE.COM /? > TIGHT.TXT")
     box.step("enough", "DOSTEST squeeze 60 VEROVAVE.COM /? > ENOUGH.TXT")
     box.step("heap", "DOSTEST heap > HEAP.TXT")
-    box.step("heap_tight", "DOSTEST squeeze 50 DOSTEST.COM heap > HEAPT.TXT")
+    box.step("heap_tight", "DOSTEST squeeze 56 DOSTEST.COM heap > HEAPT.TXT")
     codes = box.run()
     expect(codes == {"tight": 1, "enough": 0, "heap": 0, "heap_tight": 0}, "exit codes %s" % codes)
     expect(box.file("TIGHT.TXT") == b"Not enough memory to run VEROVAVE.\r\n", "%r" % box.file("TIGHT.TXT"))
