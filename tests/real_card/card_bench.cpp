@@ -300,7 +300,9 @@ RealRun run_real_program(const std::filesystem::path& machine_file,
     char* argv[] = {name, nullptr};
     fuse_args fargs = FUSE_ARGS_INIT(1, argv);
     fuse* fs = fuse_new(&fargs, &ops, sizeof ops, &b);
+    fuse_opt_free_args(&fargs);  // fuse_new keeps what it needs
     if (fs == nullptr || fuse_mount(fs, mountpoint.c_str()) != 0) {
+        if (fs != nullptr) fuse_destroy(fs);
         result.err = "cannot mount the FUSE tree";
         return result;
     }
