@@ -45,6 +45,7 @@ protected:
 struct UpdateCase {
     const char* name;
     const char* chip;
+    Json faults{};
 };
 
 class RealUpdate : public RealProgram, public ::testing::WithParamInterface<UpdateCase> {};
@@ -53,7 +54,7 @@ TEST_P(RealUpdate, SameCyclesAndFlashAsTheEmulator) {
     const UpdateCase& c = GetParam();
     write_file("card0.rom", make_rom(131072, 0, true, true, 7));
     write_file("kvx66.bin", make_rom(32768, 0x40));
-    write_machine(standard_machine({{c.chip, 64}}));
+    write_machine(standard_machine({{.chip = c.chip, .rom_kb = 64, .faults = c.faults}}));
     const std::filesystem::path real_dir = twin();
     const std::vector<std::string> args = {"/f", "kvx66.bin", "/v"};
 
@@ -75,8 +76,13 @@ TEST_P(RealUpdate, SameCyclesAndFlashAsTheEmulator) {
 }
 
 // MX29F and AT49F erases are polled with millions of status reads, each a
-// trap and a round trip here: minutes per update, so W29C only.
-INSTANTIATE_TEST_SUITE_P(Chips, RealUpdate, ::testing::Values(UpdateCase{"W29C", "W29C"}),
+// trap and a round trip here: minutes per update, so W29C only. A page
+// whose load stops half way (the program paused) is sent again and the
+// update passes, as in the emulator.
+INSTANTIATE_TEST_SUITE_P(Chips, RealUpdate,
+                         ::testing::Values(UpdateCase{"W29C", "W29C"},
+                                           UpdateCase{"W29C_page_load_interrupted", "W29C",
+                                                      {{"load_timeout_pages", {3}}}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A card the firmware gave no I/O space stops before any port output, with
