@@ -85,6 +85,25 @@ INSTANTIATE_TEST_SUITE_P(Chips, RealUpdate,
                                                       {{"load_timeout_pages", {3}}}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A backup of every card (/b): the same file and bus cycles as the emulator.
+TEST_F(RealProgram, BackupGivesTheEmulatorsFileAndCycles) {
+    const auto flash = make_rom(131072, 0, true, true, 7);
+    write_file("card0.rom", flash);
+    write_machine(standard_machine({{.chip = "MX29F", .rom_kb = 64}}));
+    const std::filesystem::path real_dir = twin();
+    const std::vector<std::string> args = {"/b", "old#.bin", "/v"};
+
+    const SimResult sim = run(args, {.trace = true});
+    const RealRun real = run_real_program(real_dir / "machine.json", real_dir, args);
+
+    ASSERT_EQ(sim.code, 0) << sim.err;
+    EXPECT_EQ(real.code, 0) << real.err;
+    EXPECT_EQ(real.out, sim.out);
+    ASSERT_TRUE(exists("old1.bin"));
+    EXPECT_EQ(read_bytes(real_dir / "old1.bin"), read_file("old1.bin"));
+    EXPECT_EQ(bus_cycles(real.trace), bus_cycles(sim.trace));
+}
+
 // A card the firmware gave no I/O space stops before any port output, with
 // the one line that says so; its flash is untouched.
 class RealUnassigned : public RealProgram, public ::testing::WithParamInterface<uint16_t> {};
