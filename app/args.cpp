@@ -27,7 +27,7 @@ void take_name(Run& run, const char* arg) {
 
 Task task_of(const Run& run) {
     if (run.List_Mode != 0) return Task::list;
-    if (run.Inspect_Param != nullptr) return Task::inspect;
+    if (run.Examine_Param != nullptr) return Task::examine;
     if (run.Compare_Param != nullptr) return Task::compare;
     if (run.Param_Mode != 0 || run.Backup_Param != nullptr) return Task::batch;
     return Task::menu;
@@ -55,7 +55,7 @@ bool scan_arguments(Run& run, int16_t argc, const char* const* argv) {
             return true;
         }
         if (str_cmp(arg, "/l") == 0) run.List_Mode = kFlagOn;
-        if (str_cmp(arg, "/i") == 0) run.Inspect_Param = next;
+        if (str_cmp(arg, "/i") == 0) run.Examine_Param = next;
         if (str_cmp(arg, "/c") == 0) run.Compare_Param = next;
         if (str_cmp(arg, "/b") == 0) run.Backup_Param = next;
     }

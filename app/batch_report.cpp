@@ -6,10 +6,10 @@
 
 namespace vv {
 
-// A listing always says why it lists nothing; an inspection needs no card.
+// A listing always says why it lists nothing; an examination needs no card.
 void BatchReport::verbose_line(const char* line) {
     const bool wanted = run_.task == Task::list ||
-                        (run_.Verbose_Mode != 0 && run_.task != Task::inspect);
+                        (run_.Verbose_Mode != 0 && run_.task != Task::examine);
     if (wanted) con_.printf("%s", line);
 }
 

@@ -18,7 +18,7 @@ constexpr uint8_t kFlagOn = 0xFF;
 
 // What a run does. One task per run; a switch that writes nothing wins over
 // one that writes: /l, then /i, then /c, then /b and /f together.
-enum class Task : uint8_t { menu, list, inspect, compare, batch };
+enum class Task : uint8_t { menu, list, examine, compare, batch };
 
 struct Run {
     explicit Run(Platform& platform)
@@ -43,7 +43,7 @@ struct Run {
     // The scripting switches: /l, and the arguments after /i, /c and /b as
     // given (nullptr: not given). A name is used only when it fits kNameSize.
     uint8_t List_Mode = 0;
-    const char* Inspect_Param = nullptr;
+    const char* Examine_Param = nullptr;
     const char* Compare_Param = nullptr;
     const char* Backup_Param = nullptr;
     // The backup name of the card in hand: Backup_Param with its card number.

@@ -9,7 +9,7 @@ namespace vv::text {
 // the answer to "--version".
 constexpr const char* help_more[] = {
     "                 /l - List cards, flash chips and what their ROMs hold\r\n",
-    "                 /i x:\\filename.bin - Inspect bin image, say why it is refused\r\n",
+    "                 /i x:\\filename.bin - Examine bin image, say why it is refused\r\n",
     "                 /c x:\\filename.bin - Compare BIOS with bin image, no flashing\r\n",
     "                 /b x:\\backup#.bin - Backup BIOS of each card, # = card number\r\n",
     "                 --version - Program name and version\r\n",

@@ -2,7 +2,7 @@
 
 #include "app/args.h"
 #include "app/batch.h"
-#include "app/inspect.h"
+#include "app/examine.h"
 #include "app/list.h"
 #include "app/menu.h"
 #include "app/operations.h"
@@ -32,13 +32,13 @@ char VEROVAVE_main(Run& run, int16_t argc, const char* const* argv) {
     if (find_cards(run) != 0) {
         // An image can be judged against every ROM size when there is no
         // card to judge it against; two models in one PC end any run.
-        if (run.task == Task::inspect && !run.batch.saw_both_models())
-            return end_with(run, inspect_image(run, false));
+        if (run.task == Task::examine && !run.batch.saw_both_models())
+            return end_with(run, examine_image(run, false));
         return end_with(run, 1);
     }
     // Neither needs the chip identified: an unknown one is listed as such.
     if (run.task == Task::list) return end_with(run, list_cards(run));
-    if (run.task == Task::inspect) return end_with(run, inspect_image(run, true));
+    if (run.task == Task::examine) return end_with(run, examine_image(run, true));
     if (!backup_name_ready(run))
         return end_with(run, static_cast<char>(static_cast<uint8_t>(Result::RES_OPEN_FAIL) + 1));
     if (identify_card(run) == RomNumber::ROM_UNKNOWN) return end_with(run, 1);

@@ -3,7 +3,7 @@
 # building and running the programs need; `deps.sh test` (or no set named):
 # that and what the tests need (libfuse3-dev for the real program against
 # the emulated card; ipxe-qemu and seabios: real option ROMs for the image
-# inspection tests). Further arguments name more packages.
+# examination tests). Further arguments name more packages.
 set -euo pipefail
 build=(cmake ninja-build g++ g++-multilib pkg-config nlohmann-json3-dev libncurses-dev libpci-dev
        libunicorn-dev)

@@ -76,12 +76,12 @@ TEST(Help, ThreeLinesFromColumnOne) {
     vv::Run run(pf);
     const char* argv[] = {"VEROVAVE", "/?"};
     EXPECT_EQ(VEROVAVE_main(run, 2, argv), 0);
-    // The three specified lines first, as they are; the new switches' after.
-    const std::string specified =
+    // The three original lines first, as they are; the new switches' after.
+    const std::string original =
         "Syntax: VEROVAVE /? - help\r\n"
         "                 /v - Verbose mode, count/fail/pass messages\r\n\r\n"
         "                 /f x:\\filename.bin - Flash bin image to BIOS\r\n";
-    EXPECT_EQ(pf.out.substr(0, specified.size()), specified);
+    EXPECT_EQ(pf.out.substr(0, original.size()), original);
     const Screen& s = run.con.screen();
     EXPECT_EQ(test::row_text(s, 5, 18, 19), "/l");
     EXPECT_EQ(test::row_text(s, 1, 1, 26), "Syntax: VEROVAVE /? - help");

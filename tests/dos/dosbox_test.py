@@ -24,7 +24,7 @@ HELP = (b"Syntax: VEROVAVE /? - help\r\n"
         b"                 /v - Verbose mode, count/fail/pass messages\r\n\r\n"
         b"                 /f x:\\filename.bin - Flash bin image to BIOS\r\n"
         b"                 /l - List cards, flash chips and what their ROMs hold\r\n"
-        b"                 /i x:\\filename.bin - Inspect bin image, say why it is refused\r\n"
+        b"                 /i x:\\filename.bin - Examine bin image, say why it is refused\r\n"
         b"                 /c x:\\filename.bin - Compare BIOS with bin image, no flashing\r\n"
         b"                 /b x:\\backup#.bin - Backup BIOS of each card, # = card number\r\n"
         b"                 --version - Program name and version\r\n")

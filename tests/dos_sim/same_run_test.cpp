@@ -233,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{"argument_with_a_blank", {kW29C}, {"/f", "a:\\no such.bin", "/v"}, "", 3},
         // The scripting switches, bus cycle for bus cycle.
         Scenario{"list_cards", {kW29C, kAT49F, MachineCard{foreign_chip(1, 2)}}, {"/l"}, "", 0},
-        Scenario{"inspect_image", {kW29C, MachineCard{"W29C", 16}}, {"/i", "a:\\kvx66.bin"}, "", 4},
+        Scenario{"examine_image", {kW29C, MachineCard{"W29C", 16}}, {"/i", "a:\\kvx66.bin"}, "", 4},
         Scenario{"backup_then_update", {kW29C, kW29C},
                  {"/v", "/b", "a:\\old#.bin", "/f", "a:\\kvx66.bin"}, "", 0},
         Scenario{"compare_differs", {kW29C}, {"/v", "/c", "a:\\kvx66.bin"}, "", 8},

@@ -30,12 +30,12 @@ TEST_F(Interactive, HelpFromColumnOne) {
     write_machine(one_card());
     const auto r = run({"/?"});
     EXPECT_EQ(r.code, 0);
-    // The three specified lines first, as they are; the new switches' after.
-    const std::string specified =
+    // The three original lines first, as they are; the new switches' after.
+    const std::string original =
         "Syntax: VEROVAVE /? - help\n"
         "                 /v - Verbose mode, count/fail/pass messages\n\n"
         "                 /f x:\\filename.bin - Flash bin image to BIOS\n";
-    EXPECT_EQ(r.out.substr(0, specified.size()), specified);
+    EXPECT_EQ(r.out.substr(0, original.size()), original);
     EXPECT_EQ(cells(r, 1, 1, 26), "Syntax: VEROVAVE /? - help");
     EXPECT_EQ(cells(r, 2, 18, 19), "/v");
     EXPECT_EQ(cells(r, 4, 18, 19), "/f");

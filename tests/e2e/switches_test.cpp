@@ -156,7 +156,7 @@ const std::string kHelp =
     "                 /v - Verbose mode, count/fail/pass messages\n\n"
     "                 /f x:\\filename.bin - Flash bin image to BIOS\n"
     "                 /l - List cards, flash chips and what their ROMs hold\n"
-    "                 /i x:\\filename.bin - Inspect bin image, say why it is refused\n"
+    "                 /i x:\\filename.bin - Examine bin image, say why it is refused\n"
     "                 /c x:\\filename.bin - Compare BIOS with bin image, no flashing\n"
     "                 /b x:\\backup#.bin - Backup BIOS of each card, # = card number\n"
     "                 --version - Program name and version\n";
@@ -205,46 +205,46 @@ const Case kCases[] = {
     {.name = "list_both_models", .cards = {kW29C, {.device = 0x4B36}}, .args = {"/l"}, .code = 1,
      .out = "K4 & K6 : could not be compossible"},
     // /i without a card: each ROM size limit in its place.
-    {.name = "inspect_without_card", .cards = {}, .args = {"/i", "a:\\kvx66.bin"}, .code = 0,
+    {.name = "examine_without_card", .cards = {}, .args = {"/i", "a:\\kvx66.bin"}, .code = 0,
      .out = kNewFacts +
             "16 KB limit: refused: a:\\kvx66.bin is 32,768 bytes: larger than the card's 16 KB "
             "limit by more than 1,023 bytes\n"
             "32 KB limit: accepted\n64 KB limit: accepted\n128 KB limit: accepted\n"},
-    {.name = "inspect_two_cards_one_refuses", .cards = {kW29C, kW29C16},
+    {.name = "examine_two_cards_one_refuses", .cards = {kW29C, kW29C16},
      .args = {"/i", "a:\\kvx66.bin"}, .code = 4,
      .out = kNewFacts + "Card 1 (PCI 00:08.0, 64 KB limit): accepted\n"
                         "Card 2 (PCI 00:09.0, 16 KB limit): refused: a:\\kvx66.bin is 32,768 bytes: "
                         "larger than the card's 16 KB limit by more than 1,023 bytes\n",
      .checks = kCardsUntouched},
-    {.name = "inspect_missing_file", .cards = {kW29C}, .args = {"/i", "a:\\none.bin"}, .code = 3,
+    {.name = "examine_missing_file", .cards = {kW29C}, .args = {"/i", "a:\\none.bin"}, .code = 3,
      .out = "Fail: Error opening file!\n"},
-    refusal("inspect_too_large", make_rom(66560, 0x80),
+    refusal("examine_too_large", make_rom(66560, 0x80),
             "Size: 66,560 bytes: 4 whole 16 KB blocks, the last 1,024 bytes ignored\n"
             "Signature: 55 AA\nLength byte: 0x80, 64 KB\nByte sum over the whole blocks: 0x00\n"
             "PCI data structure: none\n",
             "is 66,560 bytes: larger than the card's 64 KB limit by more than 1,023 bytes"),
-    refusal("inspect_too_short", make_rom(16383, 0x20),
+    refusal("examine_too_short", make_rom(16383, 0x20),
             "Size: 16,383 bytes: 0 whole 16 KB blocks, the last 16,383 bytes ignored\n"
             "Signature: 55 AA\nLength byte: 0x20, 16 KB\nPCI data structure: none\n",
             "is 16,383 bytes: shorter than one 16 KB block"),
-    refusal("inspect_no_signature", make_rom(16384, 0x20, false),
+    refusal("examine_no_signature", make_rom(16384, 0x20, false),
             "Size: 16,384 bytes: 1 whole 16 KB blocks\nSignature: none (AA 55)\n"
             "Length byte: 0x20, 16 KB\nByte sum over the whole blocks: 0x00\n"
             "PCI data structure: none\n",
             "is 16,384 bytes: it begins AA 55, not the signature 55 AA"),
-    refusal("inspect_bad_sum", make_rom(32768, 0x40, true, false),
+    refusal("examine_bad_sum", make_rom(32768, 0x40, true, false),
             "Size: 32,768 bytes: 2 whole 16 KB blocks\nSignature: 55 AA\n"
             "Length byte: 0x40, 32 KB\nByte sum over the whole blocks: 0x01\n"
             "PCI data structure: none\n",
             "is 32,768 bytes: the byte sum over its whole blocks is 0x01, not 0"),
-    refusal("inspect_tail", kTail,
+    refusal("examine_tail", kTail,
             "Size: 33,792 bytes: 2 whole 16 KB blocks, the last 1,024 bytes ignored\n"
             "Signature: 55 AA\nLength byte: 0x42, 33 KB\nByte sum over the whole blocks: " +
                 sum_of(kTail, 32768) + "\nPCI data structure: none\n",
             "is 33,792 bytes: not a whole number of 16 KB blocks; the last 1,024 bytes would be "
             "ignored and the byte sum over the whole blocks is " + sum_of(kTail, 32768) + ", not 0"),
     // A chain of two PCI images, the second naming another device.
-    {.name = "inspect_chain", .cards = {}, .args = {"/i", "a:\\x.bin"}, .code = 0,
+    {.name = "examine_chain", .cards = {}, .args = {"/i", "a:\\x.bin"}, .code = 0,
      .out = "Image a:\\x.bin\nSize: 32,768 bytes: 2 whole 16 KB blocks\nSignature: 55 AA\n"
             "Length byte: 0x28, 20 KB\nByte sum over the whole blocks: 0x00\n"
             "PCI data structure: vendor 1C7E, device 4B34, class 018000, code type 0 (x86), not the "
@@ -301,7 +301,7 @@ const Case kCases[] = {
      .files = {{"floppy-a/X.BIN", make_rom(32768, 0x40, true, false)}}},
     {.name = "compare_missing_file", .cards = {kW29C}, .args = {"/v", "/c", "a:\\none.bin"},
      .code = 3, .out = "Comparing card 1 of 1..Fail: Error opening file!\n"},
-    // The update's specified line, and its reason on standard error.
+    // The update's own line, and its reason on standard error.
     {.name = "update_reason", .cards = {kW29C16}, .args = {"/v", "/f", "a:\\kvx66.bin"},
      .code = 4, .out = "Updating card 1 of 1..Fail: Invalid file!\n",
      .err = "a:\\kvx66.bin is 32,768 bytes: larger than the card's 16 KB limit by more than "
@@ -312,7 +312,7 @@ const Case kCases[] = {
     // Conventions of the hosts.
     {.name = "help", .cards = {kW29C}, .args = {"--help"}, .code = 0, .out = kHelp,
      .checks = kNothingRead},
-    {.name = "help_specified_switch", .cards = {kW29C}, .args = {"/?"}, .code = 0, .out = kHelp},
+    {.name = "help_original_switch", .cards = {kW29C}, .args = {"/?"}, .code = 0, .out = kHelp},
     {.name = "version", .cards = {kW29C}, .args = {"--version", "/l"}, .code = 0,
      .out = "VEROVAVE Flash Memory Utility v1.04\n"},
 };

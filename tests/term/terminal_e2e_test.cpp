@@ -525,7 +525,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"Syntax: VEROVAVE /? - help", "                 /v - Verbose mode, count/fail/pass messages",
                     "", "                 /f x:\\filename.bin - Flash bin image to BIOS",
                     "                 /l - List cards, flash chips and what their ROMs hold",
-                    "                 /i x:\\filename.bin - Inspect bin image, say why it is refused",
+                    "                 /i x:\\filename.bin - Examine bin image, say why it is refused",
                     "                 /c x:\\filename.bin - Compare BIOS with bin image, no flashing",
                     "                 /b x:\\backup#.bin - Backup BIOS of each card, # = card number",
                     "                 --version - Program name and version", "VV-AFTER"},

@@ -1,4 +1,4 @@
-#include "app/inspect.h"
+#include "app/examine.h"
 
 #include "app/texts.h"
 #include "app/wording.h"
@@ -98,10 +98,10 @@ bool judge_limits(Console& con, const char* name, const ImageFacts& f) {
 
 }  // namespace
 
-char inspect_image(Run& run, bool with_cards) {
+char examine_image(Run& run, bool with_cards) {
     Platform& pf = run.pf;
     char name[kNameSize];
-    const bool fits = copy_name(name, run.Inspect_Param);
+    const bool fits = copy_name(name, run.Examine_Param);
     const int fin = fits ? pf.file_open(name, FileMode::read) : -1;
     uint32_t S = 0;
     if (fin < 0 || !pf.file_size(fin, &S)) {

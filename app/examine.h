@@ -8,6 +8,6 @@ namespace vv {
 // limit stands in for a card. Writes nothing to any card or file. The exit
 // code: 0 when every card (with none, a 128 KB one) accepts the image, 4
 // when one does not, 3 when the file cannot be opened.
-char inspect_image(Run& run, bool with_cards);
+char examine_image(Run& run, bool with_cards);
 
 }  // namespace vv
