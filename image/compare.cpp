@@ -3,7 +3,7 @@
 #include "discovery/romnum.h"
 #include "flash/drivers.h"
 #include "flash/flashsub.h"
-#include "image/diskcheck.h"
+#include "image/image_file.h"
 #include "image/romimage.h"
 
 namespace vv {
@@ -54,15 +54,9 @@ Result COMPARE(Flash fl, Report& report, RomNumber chip_number, char* name, Diff
     job.chip_kb = static_cast<uint8_t*>(pf.heap_alloc(kHeaderSize));
     if (job.block == nullptr || job.chip_kb == nullptr) return Result::RES_HW_ERROR;
 
-    const Result ready = name_and_diskette(pf, report, Job::compare, name, true, job.block);
-    if (ready != Result::RES_PASS) return ready;
-    job.fin = pf.file_open(name, FileMode::read);
-    if (job.fin < 0) return Result::RES_OPEN_FAIL;
-    uint32_t S = 0;
-    if (!pf.file_size(job.fin, &S)) return Result::RES_OPEN_FAIL;
     uint32_t num = 0;
-    if (CHECK_IMAGE(pf, fl.fs.bios_size, job.fin, S, job.block, &num) != Result::RES_PASS)
-        return Result::RES_INVALID_FILE;
+    const Result file = open_image_file(fl, report, Job::compare, name, job.block, &job.fin, &num);
+    if (file != Result::RES_PASS) return file;
 
     if (chip_number == RomNumber::ROM_UNKNOWN) chip_number = identify_chip(fl);
     const ChipFamily* chip = family_for(chip_number);

@@ -3,7 +3,7 @@
 #include "discovery/romnum.h"
 #include "flash/drivers.h"
 #include "flash/flashsub.h"
-#include "image/diskcheck.h"
+#include "image/image_file.h"
 #include "image/romimage.h"
 #include "seam/mem.h"
 
@@ -161,16 +161,10 @@ Result UPDATE(Flash fl, Report& report, RomNumber chip_number, char* Update_Name
     if (job.block == nullptr || job.ROM_header == nullptr || job.verify == nullptr)
         return Result::RES_HW_ERROR;
 
-    const Result ready = name_and_diskette(pf, report, Job::update, Update_Name, true, job.block);
-    if (ready != Result::RES_PASS) return ready;
-
-    job.fin = pf.file_open(Update_Name, FileMode::read);
-    if (job.fin < 0) return Result::RES_OPEN_FAIL;
-    uint32_t S = 0;
-    if (!pf.file_size(job.fin, &S)) return Result::RES_OPEN_FAIL;
     uint32_t num = 0;
-    if (CHECK_IMAGE(pf, fl.fs.bios_size, job.fin, S, job.block, &num) != Result::RES_PASS)
-        return Result::RES_INVALID_FILE;
+    const Result file =
+        open_image_file(fl, report, Job::update, Update_Name, job.block, &job.fin, &num);
+    if (file != Result::RES_PASS) return file;
 
     // Every card carries its own chip; never program one with the family
     // found on another card.
