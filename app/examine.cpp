@@ -68,13 +68,10 @@ bool judge_cards(Run& run, const char* name, const ImageFacts& f) {
     bool all = true;
     const uint16_t device = static_cast<uint16_t>(run.cards.DeviceID);
     for (int16_t devindex = 0; devindex < run.cards.DeviceCount; ++devindex) {
-        run.con.printf("Card ");
-        if (flash_setup(run.flash, device, static_cast<uint16_t>(devindex)) != 0) {
-            run.con.printf("%d: cannot be set up\n", devindex + 1);
+        if (!set_up_card_line(run, devindex)) {
             all = false;
             continue;
         }
-        print_card(run.con, devindex + 1, run.fs.busdevfun, run.fs.bios_size);
         // Sizing left the ROM decoded; nothing else here needs it.
         flash_disable_flash_memory_access(run.flash);
         all = print_verdict(run.con, name, f, run.fs.bios_size) && all;

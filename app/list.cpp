@@ -64,13 +64,10 @@ char list_cards(Run& run) {
     const uint16_t device = static_cast<uint16_t>(run.cards.DeviceID);
     char code = 0;
     for (int16_t devindex = 0; devindex < run.cards.DeviceCount; ++devindex) {
-        run.con.printf("Card ");
-        if (flash_setup(run.flash, device, static_cast<uint16_t>(devindex)) != 0) {
-            run.con.printf("%d: cannot be set up\n", devindex + 1);
+        if (!set_up_card_line(run, devindex)) {
             code = kHardwareError;
             continue;
         }
-        print_card(run.con, devindex + 1, run.fs.busdevfun, run.fs.bios_size);
         run.con.printf(": device %04X", device);
         uint16_t codes = 0;
         const ChipFamily* chip = family_for(identify_chip(run.flash, &codes));

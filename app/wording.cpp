@@ -1,5 +1,6 @@
 #include "app/wording.h"
 
+#include "flash/flashsub.h"
 #include "image/romimage.h"
 #include "ui/format.h"
 
@@ -55,9 +56,17 @@ void explain_refusal(Run& run, const char* name) {
     if (words[0] != '\0') run.con.eprintf("%s %s\n", name, words);
 }
 
-void print_card(Console& con, int16_t number, uint16_t busdevfun, int16_t bios_size) {
-    con.printf("%d (PCI %02X:%02X.%X, %d KB limit)", number, busdevfun >> 8, (busdevfun >> 3) & 0x1F,
-               busdevfun & 0x7, bios_size);
+bool set_up_card_line(Run& run, int16_t devindex) {
+    run.con.printf("Card ");
+    const auto device = static_cast<uint16_t>(run.cards.DeviceID);
+    if (flash_setup(run.flash, device, static_cast<uint16_t>(devindex)) != 0) {
+        run.con.printf("%d: cannot be set up\n", devindex + 1);
+        return false;
+    }
+    const uint16_t at = run.fs.busdevfun;
+    run.con.printf("%d (PCI %02X:%02X.%X, %d KB limit)", devindex + 1, at >> 8, (at >> 3) & 0x1F,
+                   at & 0x7, run.fs.bios_size);
+    return true;
 }
 
 void print_length_kb(Console& con, uint8_t length_byte) {

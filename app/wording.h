@@ -18,8 +18,9 @@ size_t refusal_words(const ImageFacts& facts, int16_t bios_size, char* out, size
 // reason on standard error, the same words as /i gives.
 void explain_refusal(Run& run, const char* name);
 
-// "1 (PCI 00:05.0, 64 KB limit)": a card by its number and location.
-void print_card(Console& con, int16_t number, uint16_t busdevfun, int16_t bios_size);
+// Sets up card `devindex` and starts its line: "Card 1 (PCI 00:05.0, 64 KB
+// limit)", or "Card 1: cannot be set up" and false.
+bool set_up_card_line(Run& run, int16_t devindex);
 
 // A length byte (units of 512 bytes) in KB: "32" or "73.5".
 void print_length_kb(Console& con, uint8_t length_byte);
