@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 
 #include "support/rom_image.h"
 #include "support/sim_harness.h"
+#include "support/trace_files.h"
 
 namespace vv::test {
 namespace {
@@ -95,20 +95,6 @@ std::string without_kinds(std::string log) {
     return log;
 }
 
-// The first line where two trace files part, for a readable failure. Read
-// as they go: a chip that polls for seconds leaves millions of lines.
-std::string first_difference(const std::filesystem::path& a, const std::filesystem::path& b) {
-    std::ifstream in_a(a), in_b(b);
-    std::string line_a, line_b;
-    for (size_t k = 1;; ++k) {
-        const bool more_a = static_cast<bool>(std::getline(in_a, line_a));
-        const bool more_b = static_cast<bool>(std::getline(in_b, line_b));
-        if (!more_a && !more_b) return "";
-        if (more_a != more_b) return "line " + std::to_string(k) + ": one trace ends";
-        if (line_a != line_b) return "line " + std::to_string(k) + ": " + line_a + " | " + line_b;
-    }
-}
-
 TEST_P(SameRun, BuiltInAndDosProgramAgree) {
     const Scenario& s = GetParam();
     if (kSanitized && s.weight == Weight::heavy)
@@ -121,7 +107,7 @@ TEST_P(SameRun, BuiltInAndDosProgramAgree) {
     EXPECT_EQ(b.code, a.code) << b.err;
     EXPECT_EQ(b.out, a.out);
     EXPECT_EQ(b.err, a.err);
-    EXPECT_EQ(first_difference(built_in.trace, dos.trace), "");
+    EXPECT_EQ(first_trace_difference(built_in.trace, dos.trace), "");
     EXPECT_EQ(without_kinds(b.screen_log), without_kinds(a.screen_log));
     EXPECT_EQ(b.screen_header, a.screen_header);
     EXPECT_EQ(b.screen, a.screen);

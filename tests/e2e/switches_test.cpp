@@ -119,8 +119,12 @@ protected:
                           Bytes(old.begin(), old.begin() + kOldSize))
                     << k;
             }
-            if (c.checks & kCardsHoldTheImage) EXPECT_EQ(read_file(card), programmed(kNew)) << k;
-            if (c.checks & kCardsUntouched) EXPECT_EQ(read_file(card), old_flash(k)) << k;
+            if (c.checks & kCardsHoldTheImage) {
+                EXPECT_EQ(read_file(card), programmed(kNew)) << k;
+            }
+            if (c.checks & kCardsUntouched) {
+                EXPECT_EQ(read_file(card), old_flash(k)) << k;
+            }
         }
         if (c.checks & kNothingRead) {
             for (const std::string& line : r.trace) {

@@ -4,12 +4,12 @@
 // same bus cycles.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "real_card/card_bench.h"
 #include "support/files.h"
 #include "support/rom_image.h"
 #include "support/sim_harness.h"
+#include "support/text.h"
+#include "support/trace_files.h"
 
 namespace vv::test {
 namespace {
@@ -17,11 +17,8 @@ namespace {
 // The port and memory cycles and configuration writes. Configuration reads
 // differ by design: libpci reads whole headers, the program reads BARs at
 // card selection, and Linux finds devices without a find call.
-std::vector<std::string> bus_cycles(const std::vector<std::string>& trace) {
-    std::vector<std::string> kept;
-    for (const std::string& line : trace)
-        if (line.rfind("find ", 0) != 0 && line.rfind("cfgr ", 0) != 0) kept.push_back(line);
-    return kept;
+bool bus_cycle(const std::string& line) {
+    return line.rfind("find ", 0) != 0 && line.rfind("cfgr ", 0) != 0;
 }
 
 class RealProgram : public SimFixture {
@@ -32,6 +29,7 @@ protected:
         SimFixture::SetUp();
         std::filesystem::create_directory(dir / "floppy-a");
         twin_ = std::make_unique<TempDir>("vv-real-twin");
+        traces_ = std::make_unique<TempDir>("vv-real-traces");
     }
     // The same machine folder twice: one for each program.
     std::filesystem::path twin() {
@@ -39,7 +37,10 @@ protected:
                                                       std::filesystem::copy_options::overwrite_existing);
         return twin_->path();
     }
-    std::unique_ptr<TempDir> twin_;
+    // Where each program's trace is left: beside the machine folders.
+    std::filesystem::path sim_trace() const { return traces_->path() / "sim.trace"; }
+    std::filesystem::path real_trace() const { return traces_->path() / "real.trace"; }
+    std::unique_ptr<TempDir> twin_, traces_;
 };
 
 struct UpdateCase {
@@ -58,31 +59,26 @@ TEST_P(RealUpdate, SameCyclesAndFlashAsTheEmulator) {
     const std::filesystem::path real_dir = twin();
     const std::vector<std::string> args = {"/f", "kvx66.bin", "/v"};
 
-    const SimResult sim = run(args, {.trace = true});
-    const RealRun real = run_real_program(real_dir / "machine.json", real_dir, args);
+    const SimResult sim = run(args, {.trace_to = sim_trace()});
+    const RealRun real = run_real_program(real_dir / "machine.json", real_dir, args, real_trace());
 
     ASSERT_EQ(sim.code, 0) << sim.err;
     EXPECT_EQ(real.code, 0) << real.err;
     EXPECT_EQ(real.out, sim.out);
     EXPECT_EQ(read_bytes(real_dir / "card0.rom"), read_file("card0.rom"));
-    const auto real_cycles = bus_cycles(real.trace), sim_cycles = bus_cycles(sim.trace);
-    EXPECT_EQ(real_cycles.size(), sim_cycles.size());
-    const auto differ = std::mismatch(real_cycles.begin(), real_cycles.end(), sim_cycles.begin(),
-                                      sim_cycles.end());
-    if (differ.first != real_cycles.end())
-        ADD_FAILURE() << "first difference at cycle " << (differ.first - real_cycles.begin())
-                      << ": " << *differ.first << " against "
-                      << (differ.second != sim_cycles.end() ? *differ.second : "the end");
+    EXPECT_EQ(first_trace_difference(real_trace(), sim_trace(), bus_cycle), "");
 }
 
-// MX29F and AT49F erases are polled with millions of status reads, each a
-// trap and a round trip here: minutes per update, so W29C only. A page
-// whose load stops half way (the program paused) is sent again and the
-// update passes, as in the emulator.
+// Each erase status read is a trap here: the MX29F's erase is polled some
+// nine million times (minutes under the sanitizers); the AT49F's, four
+// times as many, is left to the emulator's own tests. A page whose load
+// stops half way (the program paused) is sent again and the update passes,
+// as in the emulator.
 INSTANTIATE_TEST_SUITE_P(Chips, RealUpdate,
                          ::testing::Values(UpdateCase{"W29C", "W29C"},
                                            UpdateCase{"W29C_page_load_interrupted", "W29C",
-                                                      {{"load_timeout_pages", {3}}}}),
+                                                      {{"load_timeout_pages", {3}}}},
+                                           UpdateCase{"MX29F", "MX29F"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A backup of every card (/b): the same file and bus cycles as the emulator.
@@ -93,15 +89,15 @@ TEST_F(RealProgram, BackupGivesTheEmulatorsFileAndCycles) {
     const std::filesystem::path real_dir = twin();
     const std::vector<std::string> args = {"/b", "old#.bin", "/v"};
 
-    const SimResult sim = run(args, {.trace = true});
-    const RealRun real = run_real_program(real_dir / "machine.json", real_dir, args);
+    const SimResult sim = run(args, {.trace_to = sim_trace()});
+    const RealRun real = run_real_program(real_dir / "machine.json", real_dir, args, real_trace());
 
     ASSERT_EQ(sim.code, 0) << sim.err;
     EXPECT_EQ(real.code, 0) << real.err;
     EXPECT_EQ(real.out, sim.out);
     ASSERT_TRUE(exists("old1.bin"));
     EXPECT_EQ(read_bytes(real_dir / "old1.bin"), read_file("old1.bin"));
-    EXPECT_EQ(bus_cycles(real.trace), bus_cycles(sim.trace));
+    EXPECT_EQ(first_trace_difference(real_trace(), sim_trace(), bus_cycle), "");
 }
 
 // A card the firmware gave no I/O space stops before any port output, with
@@ -113,10 +109,12 @@ TEST_P(RealUnassigned, StopsBeforeAnyPortOutput) {
     write_file("card0.rom", old);
     write_file("kvx66.bin", make_rom(32768, 0x40));
     write_machine(standard_machine({{.io_base = GetParam()}}));
-    const RealRun real = run_real_program(dir / "machine.json", dir, {"/f", "kvx66.bin", "/v"});
+    const RealRun real =
+        run_real_program(dir / "machine.json", dir, {"/f", "kvx66.bin", "/v"}, real_trace());
     EXPECT_EQ(real.code, 1) << real.err;
     EXPECT_NE(real.err.find("the card at 0000:00:08.0 "), std::string::npos) << real.err;
-    for (const std::string& line : real.trace) EXPECT_NE(line.substr(0, 3), "out") << line;
+    for (const std::string& line : lines_of(read_text(real_trace())))
+        EXPECT_NE(line.substr(0, 3), "out") << line;
     EXPECT_EQ(read_file("card0.rom"), old);
 }
 

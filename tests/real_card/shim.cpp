@@ -1,17 +1,17 @@
-// Loaded into the real verovave (LD_PRELOAD) where this machine has no card:
-// ioperm and iopl answer yes without opening a port, so each OUT raises
-// SIGSEGV; the card's resource5 is mapped without access, so each window
-// read raises SIGSEGV too. The handler decodes the instruction, lets the
-// emulated card answer over the socket, and steps over it. Everything else
-// in the program is what it is.
-// Both mmap and mmap64 (pread, pwrite and theirs) are defined here: the
-// headers must not rename one into the other.
+// Loaded into the real verovave (LD_PRELOAD) where this machine has no card.
+// The emulated machine runs inside the program: a FUSE tree mounted over
+// /sys/bus/pci (in the program's own mount namespace) serves its
+// configuration space to libpci; ioperm and iopl answer yes without opening
+// a port, so each OUT raises SIGSEGV; the card's resource5 is mapped without
+// access, so each window read raises SIGSEGV too. The handler decodes the
+// instruction, lets the emulated card take or answer it, and steps over it.
+// Everything else in the program is what it is. The machine in the same
+// process keeps the millions of status reads of an erase to one trap each.
+// Both mmap and mmap64 are defined here: the headers must not rename one
+// into the other.
 #undef _FILE_OFFSET_BITS
-#include <dlfcn.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
-#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <ucontext.h>
 #include <unistd.h>
@@ -20,15 +20,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 
-#include "real_card/wire.h"
+#include "real_card/bench_env.h"
+#include "real_card/pci_tree.h"
+#include "sim/machine.h"
 
 namespace {
 
-using vv::test::wire::Record;
-
-int g_socket = -1;
-uint32_t g_pending_delay = 0;
+// The emulated machine; the FUSE thread reaches it too.
+struct Card {
+    std::unique_ptr<vv::sim::Machine> machine;
+    std::mutex lock;
+    std::FILE* trace = nullptr;
+};
+Card* g_card = nullptr;
 
 struct Region {
     uintptr_t start = 0;
@@ -37,38 +44,17 @@ struct Region {
 };
 Region g_regions[8];
 
-void send_all(const void* data, size_t size) {
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::send(g_socket, p, size, MSG_NOSIGNAL);
-        if (n <= 0) ::_exit(125);
-        p += n;
-        size -= static_cast<size_t>(n);
+void say(const std::string& what) {
+    const std::string line = "card bench: " + what + "\n";
+    if (::write(2, line.data(), line.size()) < 0) {
+        // nowhere left to tell it
     }
 }
 
-void flush_delay() {
-    if (g_pending_delay == 0) return;
-    const Record r{vv::test::wire::kDelay, 1, 0xEB, 0, g_pending_delay};
-    g_pending_delay = 0;
-    send_all(&r, sizeof r);
-}
-
-// A request that is answered: a read, or a sync.
-uint16_t ask(uint8_t kind, uint32_t address, uint8_t size) {
-    flush_delay();
-    const Record r{kind, size, 0, address, 0};
-    send_all(&r, sizeof r);
-    uint16_t value = 0;
-    char* p = reinterpret_cast<char*>(&value);
-    size_t left = sizeof value;
-    while (left > 0) {
-        const ssize_t n = ::recv(g_socket, p, left, 0);
-        if (n <= 0) ::_exit(125);
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    return value;
+// Ends the program as a broken bench, not as the program's own failure.
+[[noreturn]] void give_up(const std::string& why) {
+    say(why);
+    ::_exit(124);
 }
 
 // The general registers in the order of the instruction encoding.
@@ -94,13 +80,10 @@ int decode_out(const uint8_t* code, greg_t* regs) {
         return 0;
     const uint8_t size = (op & 1) == 0 ? 1 : (word ? 2 : 4);
     const uint32_t value = static_cast<uint32_t>(regs[REG_RAX]);
-    if (port == 0xEB && size == 1) {
-        ++g_pending_delay;
-    } else {
-        flush_delay();
-        const Record r{vv::test::wire::kOut, size, port, value, 0};
-        send_all(&r, sizeof r);
-    }
+    std::lock_guard<std::mutex> hold(g_card->lock);
+    if (size == 1) g_card->machine->out8(port, static_cast<uint8_t>(value));
+    else if (size == 4) g_card->machine->out32(port, value);
+    else give_up("a word output, which the machine has no line for");
     return static_cast<int>(p - code);
 }
 
@@ -143,7 +126,11 @@ int decode_load(const uint8_t* code, greg_t* regs, uint32_t physical) {
     if (mod == 2) p += 4;
 
     const bool byte = form == mov8 || form == zx8;
-    const uint16_t value = ask(vv::test::wire::kRead, physical, byte ? 1 : 2);
+    uint16_t value;
+    {
+        std::lock_guard<std::mutex> hold(g_card->lock);
+        value = byte ? g_card->machine->rd8(physical) : g_card->machine->rd16(physical);
+    }
     if (form == mov8 && rex == 0 && reg >= 4 && reg < 8) {  // AH, CH, DH, BH
         greg_t& r = regs[kRegister[reg - 4]];
         r = (r & ~greg_t{0xFF00}) | static_cast<greg_t>(value & 0xFF) << 8;
@@ -164,6 +151,10 @@ void on_segv(int, siginfo_t* info, void* context) {
     greg_t* regs = uc->uc_mcontext.gregs;
     const auto* code = reinterpret_cast<const uint8_t*>(regs[REG_RIP]);
     int length = 0;
+    if (g_card == nullptr) {
+        ::signal(SIGSEGV, SIG_DFL);
+        return;
+    }
     const auto address = reinterpret_cast<uintptr_t>(info->si_addr);
     for (const Region& r : g_regions)
         if (r.length != 0 && address >= r.start && address - r.start < r.length)
@@ -200,9 +191,21 @@ void* real_mmap(void* address, size_t length, int prot, int flags, int fd, off_t
 }
 
 __attribute__((constructor)) void start() {
-    const char* fd = std::getenv(vv::test::wire::kSocketVariable);
-    if (fd == nullptr) return;
-    g_socket = std::atoi(fd);
+    const char* machine_file = std::getenv(vv::test::bench_env::kMachineVariable);
+    const char* trace_file = std::getenv(vv::test::bench_env::kTraceVariable);
+    if (machine_file == nullptr || trace_file == nullptr) return;
+    auto* card = new Card;  // reachable to the end: the FUSE thread may still read it
+    try {
+        card->machine = vv::sim::Machine::load(machine_file);
+    } catch (const vv::sim::MachineError& e) {
+        give_up(e.message);
+    }
+    card->trace = std::fopen(trace_file, "w");
+    if (card->trace == nullptr) give_up(std::string("cannot write ") + trace_file);
+    card->machine->set_trace(card->trace);
+    const std::string why = vv::test::serve_pci_tree(*card->machine, card->lock, "/sys/bus/pci");
+    if (!why.empty()) give_up(why);
+    g_card = card;
     struct sigaction sa {};
     sa.sa_sigaction = on_segv;
     sa.sa_flags = SA_SIGINFO;
@@ -210,43 +213,21 @@ __attribute__((constructor)) void start() {
     ::sigaction(SIGSEGV, &sa, nullptr);
 }
 
+// As verovave-sim at its end: the flash files written back, a message for
+// each that could not be.
 __attribute__((destructor)) void finish() {
-    if (g_socket >= 0) flush_delay();
-}
-
-using PreadFn = ssize_t (*)(int, void*, size_t, off_t);
-using PwriteFn = ssize_t (*)(int, const void*, size_t, off_t);
-
-// Configuration space goes through files the bench serves apart from the
-// socket: the outputs before it must have happened first, in order.
-void sync_card() {
-    if (g_socket >= 0) ask(vv::test::wire::kSync, 0, 0);
+    if (g_card == nullptr) return;
+    std::lock_guard<std::mutex> hold(g_card->lock);
+    g_card->machine->set_trace(nullptr);
+    std::fclose(g_card->trace);
+    for (const std::string& lost : g_card->machine->save_flash()) say(lost);
 }
 
 }  // namespace
 
+// What the program calls in place of the C library's own.
+#pragma GCC visibility push(default)
 extern "C" {
-
-ssize_t pread(int fd, void* buf, size_t count, off_t offset) {
-    static const auto real = reinterpret_cast<PreadFn>(::dlsym(RTLD_NEXT, "pread"));
-    sync_card();
-    return real(fd, buf, count, offset);
-}
-ssize_t pread64(int fd, void* buf, size_t count, off_t offset) {
-    static const auto real = reinterpret_cast<PreadFn>(::dlsym(RTLD_NEXT, "pread64"));
-    sync_card();
-    return real(fd, buf, count, offset);
-}
-ssize_t pwrite(int fd, const void* buf, size_t count, off_t offset) {
-    static const auto real = reinterpret_cast<PwriteFn>(::dlsym(RTLD_NEXT, "pwrite"));
-    sync_card();
-    return real(fd, buf, count, offset);
-}
-ssize_t pwrite64(int fd, const void* buf, size_t count, off_t offset) {
-    static const auto real = reinterpret_cast<PwriteFn>(::dlsym(RTLD_NEXT, "pwrite64"));
-    sync_card();
-    return real(fd, buf, count, offset);
-}
 
 int ioperm(unsigned long, unsigned long, int) { return 0; }
 int iopl(int) { return 0; }
@@ -281,3 +262,4 @@ int munmap(void* address, size_t length) {
 }
 
 }  // extern "C"
+#pragma GCC visibility pop
