@@ -87,10 +87,8 @@ DiskStatus Floppy::write(uint8_t drive, uint8_t cylinder, uint8_t head, uint8_t 
     if (drive > 1 || device(drive).empty()) return failed(kDiskNoDrive);
     uint64_t offset = 0;
     if (!offset_of(cylinder, head, sector, &offset)) return failed(kDiskSectorNotFound);
-    const MountEntry* mount = nullptr;
     const std::vector<MountEntry> mounts = read_mounts(mounts_path_);
-    for (const MountEntry& m : mounts)
-        if (same_device(m.source, device(drive))) mount = &m;
+    const MountEntry* mount = mount_of(mounts, device(drive));
     // Mounted: the file system's sectors are not written under it; whether
     // it takes files is the mount's flag or the drive's own.
     if (mount != nullptr)

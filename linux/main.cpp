@@ -8,7 +8,6 @@
 
 #include "app/verovave.h"
 #include "host/signal_end.h"
-#include "linux/error.h"
 #include "linux/linux_platform.h"
 #include "term/terminal.h"
 
@@ -36,13 +35,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "verovave: %s: %s\n", strsignal(sig.signal),
                          vv::host::last_flash_note(*run).c_str());
         return vv::host::end_by_signal(sig.signal);
-    } catch (const vv::lnx::PlatformError& e) {
-        vv::main_end(*run);
-        give_back_terminal();
-        std::fprintf(stderr, "verovave: %s\n", e.what());
-        return 1;
     } catch (const std::exception& e) {
-        // Whatever else went wrong, the terminal is given back first.
+        // The platform's one-line reasons (PlatformError) and whatever else
+        // went wrong: the terminal is given back first.
         vv::main_end(*run);
         give_back_terminal();
         std::fprintf(stderr, "verovave: %s\n", e.what());

@@ -61,11 +61,16 @@ std::vector<MountEntry> read_mounts(const std::string& mounts_path) {
     return entries;
 }
 
-std::string mount_point_of(const std::vector<MountEntry>& mounts, const std::string& device) {
-    std::string point;
+const MountEntry* mount_of(const std::vector<MountEntry>& mounts, const std::string& device) {
+    const MountEntry* latest = nullptr;
     for (const MountEntry& m : mounts)
-        if (same_device(m.source, device)) point = m.target;
-    return point;
+        if (same_device(m.source, device)) latest = &m;
+    return latest;
+}
+
+std::string mount_point_of(const std::vector<MountEntry>& mounts, const std::string& device) {
+    const MountEntry* mount = mount_of(mounts, device);
+    return mount != nullptr ? mount->target : "";
 }
 
 }  // namespace vv::lnx

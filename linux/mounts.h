@@ -18,8 +18,11 @@ bool same_device(const std::string& a, const std::string& b);
 // \040 decoded; empty when the file cannot be read.
 std::vector<MountEntry> read_mounts(const std::string& mounts_path);
 
-// The mount point of `device` (the same path, or the same block device or
-// file reached another way), the latest mount winning; "" when not mounted.
+// The mount of `device` (the same path, or the same block device or file
+// reached another way), the latest mount winning; null when not mounted.
+const MountEntry* mount_of(const std::vector<MountEntry>& mounts, const std::string& device);
+
+// Its mount point; "" when not mounted.
 std::string mount_point_of(const std::vector<MountEntry>& mounts, const std::string& device);
 
 }  // namespace vv::lnx

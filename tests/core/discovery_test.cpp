@@ -26,6 +26,14 @@ protected:
     test::FakePlatform pf;
     vv::Run run{pf};
     const Screen& s() { return run.con.screen(); }
+    // The search again as "/f ... /v" runs it, with only its own output.
+    int find_cards_in_verbose_batch() {
+        vv::Run batch(pf);
+        batch.Param_Mode = 0xFF;
+        batch.Verbose_Mode = 0xFF;
+        pf.out.clear();
+        return find_cards(batch);
+    }
 };
 
 TEST_F(Discovery, BothModelsAreRefusedInEitherModeBeforeAnyBox) {
@@ -102,11 +110,7 @@ TEST_F(Discovery, NoPciBiosIsSaidAsSuch) {
     EXPECT_EQ(row_text(s(), 13, 25, 54), "\xBA   This PC has no PCI BIOS: \xBA");
     EXPECT_EQ(row_text(s(), 14, 25, 54), "\xBA  Quarn 66 cannot be found. \xBA");
 
-    vv::Run batch(pf);
-    batch.Param_Mode = 0xFF;
-    batch.Verbose_Mode = 0xFF;
-    pf.out.clear();
-    EXPECT_EQ(find_cards(batch), 1);
+    EXPECT_EQ(find_cards_in_verbose_batch(), 1);
     EXPECT_EQ(pf.out, "Fail: This PC has no PCI BIOS!\r\n");
 }
 
@@ -139,11 +143,7 @@ TEST_P(DiscoveryIoBase, OnlyAUsableBaseGetsPortOutput) {
     EXPECT_EQ(row_text(s(), 13, 25, 54), "\xBA  Quarn 66 has no usable    \xBA");
     EXPECT_EQ(row_text(s(), 14, 25, 54), "\xBA  I/O ports (BIOS set-up).  \xBA");
 
-    vv::Run batch(pf);
-    batch.Param_Mode = 0xFF;
-    batch.Verbose_Mode = 0xFF;
-    pf.out.clear();
-    EXPECT_EQ(find_cards(batch), 1);
+    EXPECT_EQ(find_cards_in_verbose_batch(), 1);
     EXPECT_EQ(pf.out, "Fail: Talvero Quarn 66 has no I/O ports!\r\n");
     EXPECT_TRUE(pf.out8s.empty());
     EXPECT_TRUE(pf.out32s.empty());

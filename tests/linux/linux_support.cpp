@@ -1,6 +1,5 @@
 #include "linux/linux_support.h"
 
-#include <fcntl.h>
 #include <linux/capability.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
@@ -13,7 +12,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "support/temp_dir.h"
 
 namespace vv::test {
 
@@ -88,32 +86,8 @@ bool drop_capabilities(std::initializer_list<int> capabilities) {
     return ::syscall(SYS_capset, &header, data) == 0;
 }
 
-Exec exec_program(const std::vector<std::string>& argv, bool drop_hw_caps) {
-    TempDir dir;
-    const std::string out_path = dir / "out", err_path = dir / "err";
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (drop_hw_caps && !drop_capabilities({CAP_SYS_RAWIO, CAP_SYS_ADMIN})) ::_exit(120);
-        const int in = ::open("/dev/null", O_RDONLY);
-        const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(in, 0);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        ::execv(args[0], args.data());
-        ::_exit(121);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    Exec result;
-    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.out = read_text(out_path);
-    result.err = read_text(err_path);
-    return result;
+void drop_hardware_capabilities() {
+    if (!drop_capabilities({CAP_SYS_RAWIO, CAP_SYS_ADMIN})) ::_exit(120);
 }
 
 }  // namespace vv::test

@@ -29,12 +29,8 @@ ChildResult run_in_child(const std::function<std::string()>& body);
 // them back. False when that is impossible here.
 bool drop_capabilities(std::initializer_list<int> capabilities);
 
-// Runs a program with its standard output and error collected.
-struct Exec {
-    int exit_code = -1;
-    std::string out;
-    std::string err;
-};
-Exec exec_program(const std::vector<std::string>& argv, bool drop_hw_caps);
+// For run_program's child: gives up what reaching the hardware needs, or
+// ends with 120.
+void drop_hardware_capabilities();
 
 }  // namespace vv::test

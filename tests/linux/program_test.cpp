@@ -10,6 +10,7 @@
 
 #include "linux/linux_support.h"
 #include "linux/privilege.h"
+#include "support/child_program.h"
 #include "support/temp_dir.h"
 
 namespace vv::lnx {
@@ -18,8 +19,8 @@ namespace {
 const std::string kVerovave = VV_VEROVAVE;
 
 TEST(Program, HelpWorksForAnyone) {
-    const test::Exec e = test::exec_program({kVerovave, "/?"}, true);
-    EXPECT_EQ(e.exit_code, 0);
+    const test::ProgramRun e = test::run_program({kVerovave, "/?"}, test::drop_hardware_capabilities);
+    EXPECT_EQ(e.code, 0);
     EXPECT_NE(e.out.find("Syntax: VEROVAVE /? - help"), std::string::npos) << e.out;
     EXPECT_NE(e.out.find("/v - Verbose mode, count/fail/pass messages"), std::string::npos)
         << e.out;
@@ -32,9 +33,9 @@ TEST(Program, WithoutPrivilegeOneLineAndExit1) {
     for (const char* mode : {"", "/f"}) {
         std::vector<std::string> argv = {kVerovave};
         if (*mode != '\0') argv.insert(argv.end(), {mode, "a:\\card.bin", "/v"});
-        const test::Exec e = test::exec_program(argv, true);
-        ASSERT_NE(e.exit_code, 120) << "could not drop the capabilities";
-        EXPECT_EQ(e.exit_code, 1) << mode;
+        const test::ProgramRun e = test::run_program(argv, test::drop_hardware_capabilities);
+        ASSERT_NE(e.code, 120) << "could not drop the capabilities";
+        EXPECT_EQ(e.code, 1) << mode;
         EXPECT_EQ(
             e.err,
             "verovave: no permission to reach the card's ports, PCI configuration and memory "

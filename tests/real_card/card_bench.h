@@ -10,17 +10,14 @@
 #include <string>
 #include <vector>
 
-namespace vv::test {
+#include "support/child_program.h"
 
-struct RealRun {
-    int code = -1;
-    std::string out, err;
-};
+namespace vv::test {
 
 // Runs verovave with `args` in `dir` against the machine of `machine_file`,
 // tracing to `trace`; the flash files are written back at the end, as
 // verovave-sim does.
-RealRun run_real_program(const std::filesystem::path& machine_file,
+ProgramRun run_real_program(const std::filesystem::path& machine_file,
                          const std::filesystem::path& dir, const std::vector<std::string>& args,
                          const std::filesystem::path& trace);
 

@@ -31,15 +31,25 @@ protected:
         twin_ = std::make_unique<TempDir>("vv-real-twin");
         traces_ = std::make_unique<TempDir>("vv-real-traces");
     }
-    // The same machine folder twice: one for each program.
-    std::filesystem::path twin() {
-        std::filesystem::copy(dir, twin_->path(), std::filesystem::copy_options::recursive |
-                                                      std::filesystem::copy_options::overwrite_existing);
-        return twin_->path();
-    }
     // Where each program's trace is left: beside the machine folders.
     std::filesystem::path sim_trace() const { return traces_->path() / "sim.trace"; }
     std::filesystem::path real_trace() const { return traces_->path() / "real.trace"; }
+    // Both programs with `args`, each on its own copy of the machine folder:
+    // both must end with 0 and give the same output and bus cycles.
+    void run_both(const std::vector<std::string>& args) {
+        std::filesystem::copy(dir, real_dir(), std::filesystem::copy_options::recursive |
+                                                   std::filesystem::copy_options::overwrite_existing);
+        const SimResult sim = run(args, {.trace_to = sim_trace()});
+        const ProgramRun real =
+            run_real_program(real_dir() / "machine.json", real_dir(), args, real_trace());
+
+        ASSERT_EQ(sim.code, 0) << sim.err;
+        EXPECT_EQ(real.code, 0) << real.err;
+        EXPECT_EQ(real.out, sim.out);
+        EXPECT_EQ(first_trace_difference(real_trace(), sim_trace(), bus_cycle), "");
+    }
+    // The real program's copy of the machine folder.
+    std::filesystem::path real_dir() const { return twin_->path(); }
     std::unique_ptr<TempDir> twin_, traces_;
 };
 
@@ -56,17 +66,8 @@ TEST_P(RealUpdate, SameCyclesAndFlashAsTheEmulator) {
     write_file("card0.rom", make_rom(131072, 0, true, true, 7));
     write_file("kvx66.bin", make_rom(32768, 0x40));
     write_machine(standard_machine({{.chip = c.chip, .rom_kb = 64, .faults = c.faults}}));
-    const std::filesystem::path real_dir = twin();
-    const std::vector<std::string> args = {"/f", "kvx66.bin", "/v"};
-
-    const SimResult sim = run(args, {.trace_to = sim_trace()});
-    const RealRun real = run_real_program(real_dir / "machine.json", real_dir, args, real_trace());
-
-    ASSERT_EQ(sim.code, 0) << sim.err;
-    EXPECT_EQ(real.code, 0) << real.err;
-    EXPECT_EQ(real.out, sim.out);
-    EXPECT_EQ(read_bytes(real_dir / "card0.rom"), read_file("card0.rom"));
-    EXPECT_EQ(first_trace_difference(real_trace(), sim_trace(), bus_cycle), "");
+    ASSERT_NO_FATAL_FAILURE(run_both({"/f", "kvx66.bin", "/v"}));
+    EXPECT_EQ(read_bytes(real_dir() / "card0.rom"), read_file("card0.rom"));
 }
 
 // Each erase status read is a trap here: the MX29F's erase is polled some
@@ -86,18 +87,9 @@ TEST_F(RealProgram, BackupGivesTheEmulatorsFileAndCycles) {
     const auto flash = make_rom(131072, 0, true, true, 7);
     write_file("card0.rom", flash);
     write_machine(standard_machine({{.chip = "MX29F", .rom_kb = 64}}));
-    const std::filesystem::path real_dir = twin();
-    const std::vector<std::string> args = {"/b", "old#.bin", "/v"};
-
-    const SimResult sim = run(args, {.trace_to = sim_trace()});
-    const RealRun real = run_real_program(real_dir / "machine.json", real_dir, args, real_trace());
-
-    ASSERT_EQ(sim.code, 0) << sim.err;
-    EXPECT_EQ(real.code, 0) << real.err;
-    EXPECT_EQ(real.out, sim.out);
+    ASSERT_NO_FATAL_FAILURE(run_both({"/b", "old#.bin", "/v"}));
     ASSERT_TRUE(exists("old1.bin"));
-    EXPECT_EQ(read_bytes(real_dir / "old1.bin"), read_file("old1.bin"));
-    EXPECT_EQ(first_trace_difference(real_trace(), sim_trace(), bus_cycle), "");
+    EXPECT_EQ(read_bytes(real_dir() / "old1.bin"), read_file("old1.bin"));
 }
 
 // A card the firmware gave no I/O space stops before any port output, with
@@ -109,7 +101,7 @@ TEST_P(RealUnassigned, StopsBeforeAnyPortOutput) {
     write_file("card0.rom", old);
     write_file("kvx66.bin", make_rom(32768, 0x40));
     write_machine(standard_machine({{.io_base = GetParam()}}));
-    const RealRun real =
+    const ProgramRun real =
         run_real_program(dir / "machine.json", dir, {"/f", "kvx66.bin", "/v"}, real_trace());
     EXPECT_EQ(real.code, 1) << real.err;
     EXPECT_NE(real.err.find("the card at 0000:00:08.0 "), std::string::npos) << real.err;

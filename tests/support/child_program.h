@@ -1,0 +1,21 @@
+// A program run as a child process: no input, its standard output and
+// error output collected.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vv::test {
+
+struct ProgramRun {
+    int code = -1;  // 128 + signal when a signal ended it; 121 when it could not be started
+    std::string out, err;
+};
+
+// Runs `argv` (the program's path first). `prepare`, when given, runs in the
+// child before the program is started; it ends the child itself, with a
+// code of its own, when it cannot go on.
+ProgramRun run_program(const std::vector<std::string>& argv,
+                       const std::function<void()>& prepare = {});
+
+}  // namespace vv::test
