@@ -134,7 +134,7 @@ char batch_driver(Run& run) {
         run.pf.flash_busy(false);
         if (result != Result::RES_PASS) {
             main_end(run);
-            return static_cast<char>(static_cast<uint8_t>(result) + 1);
+            return exit_code(result);
         }
     }
     main_end(run);

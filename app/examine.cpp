@@ -8,8 +8,8 @@
 namespace vv {
 namespace {
 
-constexpr char kOpenFail = static_cast<char>(Result::RES_OPEN_FAIL) + 1;
-constexpr char kRefused = static_cast<char>(Result::RES_INVALID_FILE) + 1;
+constexpr char kOpenFail = exit_code(Result::RES_OPEN_FAIL);
+constexpr char kRefused = exit_code(Result::RES_INVALID_FILE);
 constexpr int16_t kLimits[] = {16, 32, 64, 128};
 constexpr int16_t kLargestLimit = 128;
 
@@ -109,7 +109,7 @@ char examine_image(Run& run, bool with_cards) {
     uint8_t* block = static_cast<uint8_t*>(pf.heap_alloc(kBlockSize));
     if (block == nullptr) {
         pf.file_close(fin);
-        return static_cast<char>(Result::RES_HW_ERROR) + 1;
+        return exit_code(Result::RES_HW_ERROR);
     }
     ImageFacts facts;
     examine_image(pf, fin, S, block, &facts);

@@ -11,7 +11,7 @@ namespace vv {
 namespace {
 
 constexpr uint32_t kLengthUnit = 512;
-constexpr char kHardwareError = static_cast<char>(Result::RES_HW_ERROR) + 1;
+constexpr char kHardwareError = exit_code(Result::RES_HW_ERROR);
 
 // An unknown chip is read through the window as it answers: the word
 // reads send it no command.

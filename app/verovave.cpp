@@ -40,7 +40,7 @@ char VEROVAVE_main(Run& run, int16_t argc, const char* const* argv) {
     if (run.task == Task::list) return end_with(run, list_cards(run));
     if (run.task == Task::examine) return end_with(run, examine_image(run, true));
     if (!backup_name_ready(run))
-        return end_with(run, static_cast<char>(static_cast<uint8_t>(Result::RES_OPEN_FAIL) + 1));
+        return end_with(run, exit_code(Result::RES_OPEN_FAIL));
     if (identify_card(run) == RomNumber::ROM_UNKNOWN) return end_with(run, 1);
     return run.scripted() ? batch_driver(run) : menu_loop(run);
 }

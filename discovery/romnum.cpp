@@ -36,4 +36,8 @@ RomNumber DEF_ROMNUM(Flash fl, Report& report) {
     return id;
 }
 
+const ChipFamily* card_family(Flash fl, RomNumber known) {
+    return family_for(known != RomNumber::ROM_UNKNOWN ? known : identify_chip(fl));
+}
+
 }  // namespace vv

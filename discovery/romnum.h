@@ -15,4 +15,8 @@ RomNumber DEF_ROMNUM(Flash fl, Report& report);
 // own, as the common JEDEC sequence, tried last, reads them.
 RomNumber identify_chip(Flash fl, uint16_t* codes = nullptr);
 
+// The family of the card's chip: `known` when it was identified before,
+// else identified now; nullptr when no family answers.
+const ChipFamily* card_family(Flash fl, RomNumber known);
+
 }  // namespace vv

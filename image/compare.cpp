@@ -58,8 +58,7 @@ Result COMPARE(Flash fl, Report& report, RomNumber chip_number, char* name, Diff
     const Result file = open_image_file(fl, report, Job::compare, name, job.block, &job.fin, &num);
     if (file != Result::RES_PASS) return file;
 
-    if (chip_number == RomNumber::ROM_UNKNOWN) chip_number = identify_chip(fl);
-    const ChipFamily* chip = family_for(chip_number);
+    const ChipFamily* chip = card_family(fl, chip_number);
     if (chip == nullptr) return Result::RES_HW_ERROR;
 
     if (flash_enable_flash_memory_access(fl) != 0) return Result::RES_HW_ERROR;

@@ -14,6 +14,9 @@ enum class Result : uint8_t {
     RES_INVALID_DISK = 6,
 };
 
+// The exit code a run ends with for a result: its number plus one.
+constexpr char exit_code(Result result) { return static_cast<char>(static_cast<uint8_t>(result) + 1); }
+
 // The last backup or update that reached the flash, and its result: what a
 // user must be told when a signal ends the program after it.
 enum class FlashOp : uint8_t { none, backup, update };

@@ -168,8 +168,7 @@ Result UPDATE(Flash fl, Report& report, RomNumber chip_number, char* Update_Name
 
     // Every card carries its own chip; never program one with the family
     // found on another card.
-    if (chip_number == RomNumber::ROM_UNKNOWN) chip_number = identify_chip(fl);
-    const ChipFamily* chip = family_for(chip_number);
+    const ChipFamily* chip = card_family(fl, chip_number);
     if (chip == nullptr) return Result::RES_HW_ERROR;
 
     report.begin_wait(Job::update);
