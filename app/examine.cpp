@@ -96,25 +96,15 @@ bool judge_limits(Console& con, const char* name, const ImageFacts& f) {
 }  // namespace
 
 char examine_image(Run& run, bool with_cards) {
-    Platform& pf = run.pf;
     char name[kNameSize];
-    const bool fits = copy_name(name, run.Examine_Param);
-    const int fin = fits ? pf.file_open(name, FileMode::read) : -1;
-    uint32_t S = 0;
-    if (fin < 0 || !pf.file_size(fin, &S)) {
-        if (fin >= 0) pf.file_close(fin);
+    ImageFacts facts;
+    const Result read = copy_name(name, run.Examine_Param) ? examine_file(run.pf, name, &facts)
+                                                           : Result::RES_OPEN_FAIL;
+    if (read == Result::RES_OPEN_FAIL) {
         run.con.printf("Fail: Error opening file!\n");
         return kOpenFail;
     }
-    uint8_t* block = static_cast<uint8_t*>(pf.heap_alloc(kBlockSize));
-    if (block == nullptr) {
-        pf.file_close(fin);
-        return exit_code(Result::RES_HW_ERROR);
-    }
-    ImageFacts facts;
-    examine_image(pf, fin, S, block, &facts);
-    pf.heap_free(block);
-    pf.file_close(fin);
+    if (read != Result::RES_PASS) return exit_code(read);
 
     print_facts(run.con, name, facts);
     const bool accepted = with_cards ? judge_cards(run, name, facts) : judge_limits(run.con, name, facts);

@@ -37,22 +37,15 @@ size_t refusal_words(const ImageFacts& f, int16_t bios_size, char* out, size_t c
 }
 
 void explain_refusal(Run& run, const char* name) {
-    Platform& pf = run.pf;
     char words[192];
     words[0] = '\0';
-    uint8_t* block = static_cast<uint8_t*>(pf.heap_alloc(kBlockSize));
-    const int fin = block != nullptr ? pf.file_open(name, FileMode::read) : -1;
-    uint32_t S = 0;
-    if (fin >= 0 && pf.file_size(fin, &S)) {
-        ImageFacts facts;
-        examine_image(pf, fin, S, block, &facts);
+    ImageFacts facts;
+    if (examine_file(run.pf, name, &facts) == Result::RES_PASS) {
         // Valid now, refused then: it changed or failed while it was read.
         if (refusal_words(facts, run.fs.bios_size, words, sizeof words) == 0)
             facts.whole = false;
         refusal_words(facts, run.fs.bios_size, words, sizeof words);
     }
-    if (fin >= 0) pf.file_close(fin);
-    if (block != nullptr) pf.heap_free(block);
     if (words[0] != '\0') run.con.eprintf("%s %s\n", name, words);
 }
 

@@ -72,6 +72,22 @@ void examine_image(Platform& pf, int fin, uint32_t S, uint8_t* block, ImageFacts
     if (!pf.file_rewind(fin)) f->whole = false;
 }
 
+Result examine_file(Platform& pf, const char* name, ImageFacts* facts) {
+    const int fin = pf.file_open(name, FileMode::read);
+    uint32_t S = 0;
+    if (fin < 0 || !pf.file_size(fin, &S)) {
+        if (fin >= 0) pf.file_close(fin);
+        return Result::RES_OPEN_FAIL;
+    }
+    uint8_t* block = static_cast<uint8_t*>(pf.heap_alloc(kBlockSize));
+    if (block != nullptr) {
+        examine_image(pf, fin, S, block, facts);
+        pf.heap_free(block);
+    }
+    pf.file_close(fin);
+    return block != nullptr ? Result::RES_PASS : Result::RES_HW_ERROR;
+}
+
 Refusal refusal_of(const ImageFacts& f, int16_t bios_size) {
     if (static_cast<int32_t>(f.size / 1024) > static_cast<int32_t>(bios_size))
         return Refusal::too_large;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "image/pcichain.h"
+#include "image/result.h"
 #include "seam/platform.h"
 
 namespace vv {
@@ -29,6 +30,11 @@ enum class Refusal : uint8_t { none, too_large, too_short, unreadable, no_signat
 // Reads the open file `fin` of S bytes from its start and rewinds it.
 // `block` is the caller's 16 KB.
 void examine_image(Platform& pf, int fin, uint32_t S, uint8_t* block, ImageFacts* facts);
+
+// The same for the file `name`, opened, read and closed here: RES_OPEN_FAIL
+// when it cannot be opened or sized, RES_HW_ERROR without memory for a
+// block.
+Result examine_file(Platform& pf, const char* name, ImageFacts* facts);
 
 // The refusal of a card that decodes bios_size KB; Refusal::none when it
 // accepts the image.
