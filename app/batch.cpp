@@ -123,6 +123,26 @@ bool backup_name_ready(Run& run) {
     return false;
 }
 
+bool backup_spares_image(Run& run) {
+    if (run.task != Task::batch || run.Backup_Param == nullptr || run.Param_Mode == 0) return true;
+    // A name that does not fit is never opened.
+    if (run.Param_Name[0] == '\0') return true;
+    // Decided before the cards are counted: a mark stands for every card
+    // number there may be.
+    const int16_t numbers = has_card_mark(run.Backup_Param) ? kMaxCards : 1;
+    for (int16_t number = 1; number <= numbers; ++number) {
+        name_backup(run, number);
+        if (!run.Backup_Name_Fits || !run.pf.file_same(run.Backup_Name, run.Param_Name)) continue;
+        if (run.Verbose_Mode != 0) {
+            run.con.printf("%s", kResultLines[static_cast<uint8_t>(Result::RES_OPEN_FAIL)]);
+            run.con.eprintf("%s is the image to flash: a backup to %s would overwrite it\n",
+                            run.Param_Name, run.Backup_Name);
+        }
+        return false;
+    }
+    return true;
+}
+
 char batch_driver(Run& run) {
     bool differs = false;
     for (int16_t devindex = 0; devindex < run.cards.DeviceCount; ++devindex) {

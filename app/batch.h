@@ -12,6 +12,10 @@ constexpr char kCardDiffers = 8;
 // A backup name for several cards must carry the card number's mark.
 bool backup_name_ready(Run& run);
 
+// A backup must not overwrite the image it comes before: false (the run
+// ends with its own line) when a backup name leads to the file of /f.
+bool backup_spares_image(Run& run);
+
 // Ends through main_end; returns the exit code.
 char batch_driver(Run& run);
 

@@ -29,6 +29,7 @@ char VEROVAVE_main(Run& run, int16_t argc, const char* const* argv) {
     run.pf.unreal_start();
     run.Param_Name[0] = '\0';
     if (scan_arguments(run, argc, argv)) return end_with(run, 0);
+    if (!backup_spares_image(run)) return end_with(run, exit_code(Result::RES_OPEN_FAIL));
     if (find_cards(run) != 0) {
         // An image can be judged against every ROM size when there is no
         // card to judge it against; two models in one PC end any run.

@@ -5,7 +5,9 @@
 namespace vv::dos {
 namespace {
 
+constexpr uint8_t kDiskReset = 0x0D;
 constexpr uint8_t kGetDrive = 0x19;
+constexpr uint8_t kVersion = 0x30;
 constexpr uint8_t kCreate = 0x3C;
 constexpr uint8_t kOpen = 0x3D;
 constexpr uint8_t kClose = 0x3E;
@@ -18,6 +20,14 @@ constexpr uint8_t kAlloc = 0x48;
 constexpr uint8_t kFree = 0x49;
 constexpr uint8_t kRename = 0x56;
 constexpr uint8_t kCreateNew = 0x5B;
+constexpr uint8_t kTrueName = 0x60;
+constexpr uint8_t kCommit = 0x68;
+
+// DOS versions as major * 256 + minor (3.30 is 3 and 30).
+constexpr uint16_t kDosWithTrueName = 0x0300;
+constexpr uint16_t kDosWithCommit = 0x031E;
+// The buffer of function 60h.
+constexpr size_t kTrueNameSize = 128;
 
 constexpr uint8_t kSeekSet = 0;
 constexpr uint8_t kSeekCur = 1;
@@ -79,7 +89,39 @@ size_t move(uint8_t function, int handle, const void* buffer, size_t size) {
     return done;
 }
 
+bool same_ignoring_case(const char* a, const char* b) {
+    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+        char x = *a, y = *b;
+        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+        if (x != y) return false;
+    }
+    return *a == *b;
+}
+
+// The name as DOS itself takes it: drive, folders from the root, capitals.
+bool true_name(const char* name, char* out) {
+    IntRegs r = call(kTrueName);
+    const FarPtr n = far_from(name), o = far_from(out);
+    r.ds = n.seg;
+    r.esi = n.off;
+    r.es = o.seg;
+    r.edi = o.off;
+    vv_int21(&r);
+    return !r.carry();
+}
+
 }  // namespace
+
+uint16_t DosPlatform::dos_version() {
+    if (dos_version_ == 0) {
+        IntRegs r = call(kVersion);
+        vv_int21(&r);
+        // Major in AL, minor in AH.
+        dos_version_ = static_cast<uint16_t>((r.eax & 0xFF) << 8 | (r.eax >> 8 & 0xFF));
+    }
+    return dos_version_;
+}
 
 uint8_t DosPlatform::dos_getdrive() {
     IntRegs r = call(kGetDrive);
@@ -111,6 +153,14 @@ size_t DosPlatform::file_write(int handle, const void* buffer, size_t size) {
 }
 
 bool DosPlatform::file_rewind(int handle) { return seek(handle, kSeekSet, 0, nullptr); }
+
+bool DosPlatform::file_commit(int handle) {
+    if (dos_version() < kDosWithCommit) return true;
+    IntRegs r = call(kCommit);
+    r.ebx = static_cast<uint16_t>(handle);
+    vv_int21(&r);
+    return !r.carry();
+}
 
 bool DosPlatform::file_close(int handle) {
     IntRegs r = call(kClose);
@@ -150,7 +200,19 @@ bool DosPlatform::file_rename(const char* from, const char* to) {
     r.es = t.seg;
     r.edi = t.off;
     vv_int21(&r);
-    return !r.carry();
+    if (r.carry()) return false;
+    // DOS keeps the changed directory sector in its buffers, and a disk
+    // cache may hold it longer: a disk reset writes them all out.
+    IntRegs flush = call(kDiskReset);
+    vv_int21(&flush);
+    return true;
+}
+
+bool DosPlatform::file_same(const char* a, const char* b) {
+    // DOS before 3.0 has no canonical names: the names as given.
+    if (dos_version() < kDosWithTrueName) return same_ignoring_case(a, b);
+    char x[kTrueNameSize], y[kTrueNameSize];
+    return true_name(a, x) && true_name(b, y) && same_ignoring_case(x, y);
 }
 
 // Blocks come from the memory that crt0 gave back to DOS. The pointer is

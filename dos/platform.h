@@ -40,11 +40,13 @@ public:
     size_t file_read(int handle, void* buffer, size_t size) override;
     size_t file_write(int handle, const void* buffer, size_t size) override;
     bool file_rewind(int handle) override;
+    bool file_commit(int handle) override;
     bool file_close(int handle) override;
     bool file_size(int handle, uint32_t* size) override;
     bool file_delete(const char* name) override;
     bool file_attributes(const char* name, uint8_t* attributes) override;
     bool file_rename(const char* from, const char* to) override;
+    bool file_same(const char* a, const char* b) override;
 
     void* heap_alloc(size_t size) override;
     void heap_free(void* block) override;
@@ -59,6 +61,7 @@ public:
 private:
     enum class Tri : uint8_t { unknown, no, yes };
 
+    uint16_t dos_version();  // major * 256 + minor
     bool pci_bios_present();
     bool stdout_is_console();
     void write_handle(uint16_t handle, const char* bytes, size_t size);
@@ -66,6 +69,7 @@ private:
 
     A20Means a20_ = A20Means::found_on;  // how unreal_start switched it on
     Tri pci_bios_ = Tri::unknown;
+    uint16_t dos_version_ = 0;
     Tri stdout_console_ = Tri::unknown;
 
     // Video memory: segment, offset of the active page, bytes per row, page.

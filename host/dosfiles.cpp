@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 
 namespace vv::host {
 
@@ -76,6 +77,11 @@ bool DosFiles::rewind(int handle) {
     return f != nullptr && std::fseek(f, 0, SEEK_SET) == 0;
 }
 
+bool DosFiles::commit(int handle) {
+    std::FILE* f = get(handle);
+    return f != nullptr && std::fflush(f) == 0 && ::fsync(fileno(f)) == 0;
+}
+
 bool DosFiles::close(int handle) {
     std::FILE* f = get(handle);
     if (f == nullptr) return false;
@@ -106,6 +112,26 @@ bool replace_file(const std::string& from, const std::string& to) {
     uint8_t attributes = 0;
     if (dos_attributes(to, &attributes) && (attributes & kAttrReadOnly) != 0) return false;
     return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool sync_folder_of(const std::string& path) {
+    std::string folder = std::filesystem::path(path).parent_path().string();
+    if (folder.empty()) folder = ".";
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && synced;
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+    struct stat sa {}, sb {};
+    const bool has_a = ::stat(a.c_str(), &sa) == 0, has_b = ::stat(b.c_str(), &sb) == 0;
+    if (has_a && has_b) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    if (has_a || has_b) return false;
+    std::error_code ea, eb;
+    const auto pa = std::filesystem::weakly_canonical(std::filesystem::absolute(a, ea), ea);
+    const auto pb = std::filesystem::weakly_canonical(std::filesystem::absolute(b, eb), eb);
+    return !ea && !eb && pa == pb;
 }
 
 }  // namespace vv::host

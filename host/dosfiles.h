@@ -17,6 +17,8 @@ public:
     size_t read(int handle, void* buffer, size_t size);
     size_t write(int handle, const void* buffer, size_t size);
     bool rewind(int handle);
+    // Its data written so far on the medium.
+    bool commit(int handle);
     bool close(int handle);
     bool size(int handle, uint32_t* size);
     // The open file behind a handle, nullptr for none.
@@ -33,5 +35,13 @@ bool dos_attributes(const std::string& path, uint8_t* attributes);
 
 // Puts `from` in the place of `to`; a read-only `to` stays, as under DOS.
 bool replace_file(const std::string& from, const std::string& to);
+
+// Puts the entries of the folder that holds `path` on the medium: a rename
+// into it is lost to a crash until then.
+bool sync_folder_of(const std::string& path);
+
+// Whether two host paths lead to one file: where both exist, one device
+// and inode, so that links count; else the same path once made absolute.
+bool same_file(const std::string& a, const std::string& b);
 
 }  // namespace vv::host

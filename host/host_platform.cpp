@@ -25,7 +25,12 @@ bool HostPlatform::file_attributes(const char* name, uint8_t* attributes) {
 bool HostPlatform::file_rename(const char* from, const char* to) {
     std::string a, b;
     if (!resolve(from, &a) || !resolve(to, &b)) return false;
-    return writable(to) && replace_file(a, b);
+    return writable(to) && replace_file(a, b) && sync_folder(b);
+}
+
+bool HostPlatform::file_same(const char* a, const char* b) {
+    std::string x, y;
+    return resolve(a, &x) && resolve(b, &y) && same_file(x, y);
 }
 
 void* HostPlatform::heap_alloc(size_t size) { return std::malloc(size); }

@@ -22,11 +22,13 @@ public:
         return files_.write(handle, buffer, size);
     }
     bool file_rewind(int handle) override { return files_.rewind(handle); }
+    bool file_commit(int handle) override { return files_.commit(handle); }
     bool file_close(int handle) override { return files_.close(handle); }
     bool file_size(int handle, uint32_t* size) override { return files_.size(handle, size); }
     bool file_delete(const char* name) override;
     bool file_attributes(const char* name, uint8_t* attributes) override;
     bool file_rename(const char* from, const char* to) override;
+    bool file_same(const char* a, const char* b) override;
 
     void* heap_alloc(size_t size) override;
     void heap_free(void* block) override;
@@ -54,6 +56,9 @@ protected:
         (void)name;
         return true;
     }
+    // After a rename into it, the folder that holds `path` goes to the
+    // medium; the emulated PC watches it.
+    virtual bool sync_folder(const std::string& path) { return sync_folder_of(path); }
 
 private:
     Frontend& frontend_;

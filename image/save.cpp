@@ -127,9 +127,12 @@ Result SAVE(Flash fl, Report& report, RomNumber chip_number, char* Save_Name, La
     pf.flash_busy(true);
     Result result = copy_rom(job, *chip);
     if (result == Result::RES_PASS) {
+        // The result is told only once the file and its name are on the
+        // medium: a crash or a diskette taken out after it costs nothing.
+        const bool committed = pf.file_commit(job.fout);
         const bool closed = pf.file_close(job.fout);
         job.fout = -1;
-        if (!closed || !pf.file_rename(job.temp, Save_Name)) {
+        if (!committed || !closed || !pf.file_rename(job.temp, Save_Name)) {
             pf.file_delete(job.temp);
             result = Result::RES_OPEN_FAIL;
         }

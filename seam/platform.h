@@ -102,6 +102,9 @@ public:
     virtual size_t file_read(int handle, void* buffer, size_t size) = 0;
     virtual size_t file_write(int handle, const void* buffer, size_t size) = 0;
     virtual bool file_rewind(int handle) = 0;
+    // Puts a file written so far on the medium (DOS 3.3 and later: INT 21h
+    // function 68h; an older DOS writes it at the close).
+    virtual bool file_commit(int handle) = 0;
     virtual bool file_close(int handle) = 0;  // false: data may not be on disk
     virtual bool file_size(int handle, uint32_t* size) = 0;
     virtual bool file_delete(const char* name) = 0;
@@ -109,7 +112,11 @@ public:
     // is not there. Hosts report the read-only and directory bits only.
     virtual bool file_attributes(const char* name, uint8_t* attributes) = 0;
     // Replaces `to` with `from` (DOS rename after delete): backups land whole.
+    // True only once the new name is on the medium.
     virtual bool file_rename(const char* from, const char* to) = 0;
+    // Whether two names lead to one file: under DOS their canonical names
+    // (INT 21h function 60h) are equal; a host also counts links.
+    virtual bool file_same(const char* a, const char* b) = 0;
 
     // The DOS heap. nullptr when the memory is not there.
     virtual void* heap_alloc(size_t size) = 0;

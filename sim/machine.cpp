@@ -42,6 +42,7 @@ Machine::Machine(const MachineConfig& config)
       pci_bios_(config.pci_bios),
       a20_port92_only_(config.a20_port92_only),
       dos_fail_allowed_(config.dos_fail_allowed),
+      dos_version_(config.dos_version),
       read_budget_{config.diskettes[0].read_error_after, config.diskettes[1].read_error_after} {
     for (const CardConfig& c : config.cards) cards_.push_back(std::make_unique<PciCard>(c));
     rebuild_decoding();
@@ -273,6 +274,16 @@ bool Machine::writable(const char* dos_name) const {
     size_t drive = 0;
     if (!drive_of(&name, &drive)) return false;
     return drive >= 2 || diskettes_[drive].writable();
+}
+
+bool Machine::canonical_name(const char* dos_name, std::string* canonical) const {
+    std::string_view name(dos_name);
+    size_t drive = 0;
+    if (!drive_of(&name, &drive) || dirs_[drive].empty()) return false;
+    std::string path;
+    if (!canonical_dos_path(name, &path)) return false;
+    *canonical = std::string(1, static_cast<char>('A' + drive)) + ":" + path;
+    return true;
 }
 
 void Machine::apply(const DiskEvent& event) {

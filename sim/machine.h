@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -66,6 +67,7 @@ public:
     bool pci_bios() const { return pci_bios_; }
     bool a20_port92_only() const { return a20_port92_only_; }
     bool dos_fail_allowed() const { return dos_fail_allowed_; }
+    uint16_t dos_version() const { return dos_version_; }  // major * 256 + minor
     // A DOS read of `count` bytes from a file on diskette `drive` (0 = A:):
     // false when it meets the diskette's read error.
     bool diskette_file_read(uint8_t drive, size_t count);
@@ -74,6 +76,20 @@ public:
     bool resolve(const char* dos_name, std::string* host_path) const;
     // Whether DOS could write there: not on a write-protected diskette.
     bool writable(const char* dos_name) const;
+    // DOS's canonical name of a DOS-style name, as INT 21h function 60h
+    // gives it ("A:\\DIR\\X.BIN"); false for an unknown drive or a name DOS
+    // refuses. The file need not exist.
+    bool canonical_name(const char* dos_name, std::string* canonical) const;
+
+    // What the program did to put its files on the medium ("commit", the
+    // host's "sync folder", DOS's "disk reset"), told in order to a watcher
+    // that tests set: not part of the trace.
+    void watch_syncs(std::function<void(const std::string&)> watcher) {
+        sync_watcher_ = std::move(watcher);
+    }
+    void synced(const std::string& what) const {
+        if (sync_watcher_) sync_watcher_(what);
+    }
 
     void apply(const DiskEvent& event);
     void set_trace(std::FILE* trace);
@@ -159,10 +175,12 @@ private:
     bool pci_bios_ = true;
     bool a20_port92_only_ = false;
     bool dos_fail_allowed_ = true;
+    uint16_t dos_version_ = 0x0500;
     std::array<int64_t, 2> read_budget_{};  // bytes left before the read error; -1: none
     bool powered_off_ = false;
 
     std::FILE* trace_ = nullptr;
+    std::function<void(const std::string&)> sync_watcher_;
     uint64_t pending_delay_ = 0;  // delay-port writes not yet in the trace
 };
 

@@ -38,12 +38,29 @@ public:
     }
 
     uint8_t dos_getdrive() override { return machine_.current_drive(); }
+    // DOS's canonical names first, so that a name on a diskette not yet put
+    // in counts as under DOS; then the host's files, where links count.
+    bool file_same(const char* a, const char* b) override {
+        std::string x, y;
+        if (machine_.canonical_name(a, &x) && machine_.canonical_name(b, &y) && x == y) return true;
+        return HostPlatform::file_same(a, b);
+    }
+    bool file_commit(int handle) override {
+        const bool committed = HostPlatform::file_commit(handle);
+        machine_.synced("commit");
+        return committed;
+    }
 
 protected:
     bool resolve(const char* name, std::string* path) override {
         return machine_.resolve(name, path);
     }
     bool writable(const char* name) override { return machine_.writable(name); }
+    bool sync_folder(const std::string& path) override {
+        const bool synced = HostPlatform::sync_folder(path);
+        machine_.synced("sync folder");
+        return synced;
+    }
 
 private:
     Machine& machine_;

@@ -221,6 +221,32 @@ void DosFileFunctions::rename(Regs& r) {
     succeed(r, r.ax());
 }
 
+// DS:SI to ES:DI, 128 bytes: the name with its drive, from the root, in
+// capitals. DOS looks at the name only: the file need not exist.
+void DosFileFunctions::true_name(Regs& r) {
+    std::string name, canonical;
+    if (!name_at(r.ds, r.si(), &name) || !machine_.canonical_name(name.c_str(), &canonical) ||
+        canonical.size() >= kNameMax)
+        return fail(r, kErrPathNotFound);
+    cpu_.write(linear(r.es, r.di()), canonical.c_str(), canonical.size() + 1);
+    succeed(r, r.ax());
+}
+
+// The file's data and directory entry to the disk, the handle kept open.
+void DosFileFunctions::commit(Regs& r) {
+    const int k = index_of(r.bx());
+    if (k < 0) return fail(r, kErrBadHandle);
+    if (open_[k].writable && !files_.commit(k)) return fail(r, kErrAccessDenied);
+    machine_.synced("commit");
+    succeed(r, r.ax());
+}
+
+// Writes out every buffer DOS holds; a disk cache writes its own too.
+void DosFileFunctions::disk_reset(Regs& r) {
+    (void)r;
+    machine_.synced("disk reset");
+}
+
 // A disk file: its drive in bits 5-0, bit 7 clear.
 bool DosFileFunctions::device_info(uint16_t handle, uint16_t* info) const {
     const int k = index_of(handle);

@@ -28,6 +28,9 @@ public:
     void seek(Regs& r);    // 42h
     void rename(Regs& r);  // 56h
     void create_new(Regs& r);  // 5Bh
+    void true_name(Regs& r);   // 60h
+    void commit(Regs& r);      // 68h
+    void disk_reset(Regs& r);  // 0Dh
     void attributes(Regs& r);  // 4300h
     // IOCTL 4400h for a file handle: false when it is none.
     bool device_info(uint16_t handle, uint16_t* info) const;

@@ -18,6 +18,7 @@ constexpr uint16_t kConsoleInfo = 0x80D3;
 void DosServices::int21(Regs& r) {
     switch (r.ah()) {
     case 0x09: return print_string(r);
+    case 0x0D: return files_.disk_reset(r);
     case 0x19:  // current drive, 0 = A:
         r.set_al(static_cast<uint8_t>(machine_.current_drive() - 1));
         return;
@@ -26,6 +27,7 @@ void DosServices::int21(Regs& r) {
         cpu_.write(static_cast<uint32_t>(r.al()) * 4, vector, sizeof vector);
         return;
     }
+    case 0x30: return version(r);
     case 0x3C: return files_.create(r);
     case 0x3D: return files_.open(r);
     case 0x3E: return files_.close(r);
@@ -41,8 +43,18 @@ void DosServices::int21(Regs& r) {
     case 0x4C: throw ProgramExit{r.al()};
     case 0x56: return files_.rename(r);
     case 0x5B: return files_.create_new(r);
+    case 0x60: return files_.true_name(r);
+    case 0x68: return files_.commit(r);
     default: not_provided(0x21, r);
     }
+}
+
+// AL major, AH minor; BH the maker (FFh, Microsoft), BL:CX no serial number.
+void DosServices::version(Regs& r) {
+    const uint16_t v = machine_.dos_version();
+    r.set_ax(static_cast<uint16_t>((v & 0xFF) << 8 | v >> 8));
+    r.set_bx(0xFF00);
+    r.set_cx(0);
 }
 
 // The multiplex interrupt: only the XMS driver's installation check, which

@@ -36,6 +36,7 @@ private:
     void write(Regs& r);
     void ioctl(Regs& r);
     void memory(Regs& r);
+    void version(Regs& r);
 
     Cpu& cpu_;
     Machine& machine_;

@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 constexpr std::string_view kForbidden = "\"*+,:;<=>?[]|";
 
 bool valid_name(std::string_view name) {
-    if (name.empty() || name == "." || name == "..") return false;
+    if (name.empty()) return false;
     for (const char c : name) {
         if (static_cast<unsigned char>(c) < 0x20 || kForbidden.find(c) != std::string_view::npos)
             return false;
@@ -49,10 +49,9 @@ bool find_entry(const fs::path& folder, std::string_view name, std::string* foun
     return true;
 }
 
-}  // namespace
-
-bool resolve_dos_path(const std::string& root, std::string_view path, std::string* host_path) {
-    std::vector<std::string_view> names;
+// The names of `path` from the root, "." and ".." taken out as DOS does;
+// false for a name DOS refuses, a ".." above the root or no name at all.
+bool names_of(std::string_view path, std::vector<std::string_view>* names) {
     size_t start = 0;
     // One leading separator means "from the root"; the root is where every
     // drive's current directory stands here, so it changes nothing.
@@ -61,11 +60,36 @@ bool resolve_dos_path(const std::string& root, std::string_view path, std::strin
         const size_t end = path.find_first_of("\\/", start);
         const std::string_view name =
             path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        if (!valid_name(name)) return false;
-        names.push_back(name);
+        if (name == "..") {
+            if (names->empty()) return false;
+            names->pop_back();
+        } else if (name != ".") {
+            if (!valid_name(name)) return false;
+            names->push_back(name);
+        }
         if (end == std::string_view::npos) break;
         start = end + 1;
     }
+    return !names->empty();
+}
+
+}  // namespace
+
+bool canonical_dos_path(std::string_view path, std::string* canonical) {
+    std::vector<std::string_view> names;
+    if (!names_of(path, &names)) return false;
+    canonical->clear();
+    for (const std::string_view name : names) {
+        *canonical += '\\';
+        for (const char c : name)
+            *canonical += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    return true;
+}
+
+bool resolve_dos_path(const std::string& root, std::string_view path, std::string* host_path) {
+    std::vector<std::string_view> names;
+    if (!names_of(path, &names)) return false;
 
     fs::path folder(root);
     std::error_code ec;

@@ -66,6 +66,7 @@ struct MachineConfig {
     bool pci_bios = true;  // false: the BIOS has no PCI services at all
     bool a20_port92_only = false;  // the keyboard controller does not gate A20
     bool dos_fail_allowed = true;  // DOS offers Fail to a critical-error handler
+    uint16_t dos_version = 0x0500;  // what INT 21h 30h tells: major * 256 + minor
 };
 
 // I/O bases of a card the firmware gave no I/O space: BAR4 reads 0x0001 or

@@ -82,6 +82,8 @@ enum Check : uint8_t {
     kCardsUntouched = 4,      // every card as it started
     kNothingRead = 8,         // no memory read, no diskette probe in the trace
     kNoErase = 16,            // no chip erase command in the trace
+    kNoCardSought = 32,       // no card looked for or touched: no bus access in the trace
+    kFilesUnchanged = 64,     // KVX66.BIN and the case's files as they were written
 };
 
 struct Case {
@@ -106,7 +108,7 @@ protected:
         write_file("floppy-a/KVX66.BIN", kNew);
         for (const auto& [name, bytes] : c.files) write_file(name, bytes);
         write_machine(standard_machine(c.cards, c.disk_a));
-        const bool trace = (c.checks & (kNothingRead | kNoErase)) != 0;
+        const bool trace = (c.checks & (kNothingRead | kNoErase | kNoCardSought)) != 0;
         return run(c.args, {.trace = trace, .dos = program == Program::dos ? VV_DOS_COM : ""});
     }
 
@@ -132,6 +134,13 @@ protected:
                 EXPECT_NE(line.compare(0, 4, "rd16"), 0) << line;
                 EXPECT_NE(line.compare(0, 5, "int13"), 0) << line;
             }
+        }
+        if (c.checks & kNoCardSought) {
+            for (const std::string& line : r.trace) EXPECT_EQ(line.compare(0, 6, "delay "), 0) << line;
+        }
+        if (c.checks & kFilesUnchanged) {
+            EXPECT_EQ(read_file("floppy-a/KVX66.BIN"), kNew);
+            for (const auto& [name, bytes] : c.files) EXPECT_EQ(read_file(name), bytes) << name;
         }
         if (c.checks & kNoErase) {
             // The W29C's erase: AA 55 80 AA 55 10, the last at 0x5555.
@@ -287,6 +296,56 @@ const Case kCases[] = {
      .out = "Backing up card 1 of 2..Fail: Invalid disk!\n",
      .files = {{"NEW.BIN", kNew}}, .checks = kNoErase | kCardsUntouched,
      .disk_a = "write-protected"},
+    // A backup never over the image it comes before, however the names
+    // are spelt: refused before any card is looked for.
+    {.name = "backup_over_image", .cards = {kW29C},
+     .args = {"/v", "/b", "a:\\kvx66.bin", "/f", "a:\\kvx66.bin"}, .code = 3,
+     .out = "Fail: Error opening file!\n",
+     .err = "a:\\kvx66.bin is the image to flash: a backup to a:\\kvx66.bin would overwrite it\n",
+     .checks = kNoCardSought | kFilesUnchanged | kCardsUntouched},
+    {.name = "backup_over_image_quiet", .cards = {kW29C},
+     .args = {"/b", "a:\\kvx66.bin", "/f", "a:\\kvx66.bin"}, .code = 3, .out = "",
+     .checks = kNoCardSought | kFilesUnchanged},
+    {.name = "backup_over_image_other_case", .cards = {kW29C},
+     .args = {"/v", "/f", "a:\\kvx66.bin", "/b", "A:\\KVX66.BIN"}, .code = 3,
+     .out = "Fail: Error opening file!\n",
+     .err = "a:\\kvx66.bin is the image to flash: a backup to A:\\KVX66.BIN would overwrite it\n",
+     .checks = kNoCardSought | kFilesUnchanged},
+    // C: is the current drive; a name without a drive, or from ".\\", is on it.
+    {.name = "backup_over_image_current_drive", .cards = {kW29C},
+     .args = {"/v", "/b", "c:\\new.bin", "/f", "new.bin"}, .code = 3,
+     .out = "Fail: Error opening file!\n",
+     .err = "new.bin is the image to flash: a backup to c:\\new.bin would overwrite it\n",
+     .files = {{"NEW.BIN", kNew}}, .checks = kNoCardSought | kFilesUnchanged},
+    {.name = "backup_over_image_dot", .cards = {kW29C},
+     .args = {"/v", "/b", ".\\NEW.BIN", "/f", "\\new.bin"}, .code = 3,
+     .out = "Fail: Error opening file!\n",
+     .err = "\\new.bin is the image to flash: a backup to .\\NEW.BIN would overwrite it\n",
+     .files = {{"NEW.BIN", kNew}}, .checks = kNoCardSought | kFilesUnchanged},
+    {.name = "backup_over_image_drive_relative", .cards = {kW29C},
+     .args = {"/v", "/b", "a:kvx66.bin", "/f", "a:\\sub\\..\\kvx66.bin"}, .code = 3,
+     .out = "Fail: Error opening file!\n",
+     .err = "a:\\sub\\..\\kvx66.bin is the image to flash: a backup to a:kvx66.bin would "
+            "overwrite it\n",
+     .checks = kNoCardSought | kFilesUnchanged},
+    // The mark stands for every card number there may be, however many
+    // cards there are.
+    {.name = "backup_numbered_over_image", .cards = {kW29C},
+     .args = {"/v", "/b", "a:\\k#.bin", "/f", "a:\\k10.bin"}, .code = 3,
+     .out = "Fail: Error opening file!\n",
+     .err = "a:\\k10.bin is the image to flash: a backup to a:\\k10.bin would overwrite it\n",
+     .files = {{"floppy-a/K10.BIN", kNew}}, .checks = kNoCardSought | kFilesUnchanged},
+    {.name = "backup_numbered_two_cards", .cards = {kW29C, kW29C},
+     .args = {"/v", "/b", "a:\\k#.bin", "/f", "a:\\K2.BIN"}, .code = 3,
+     .out = "Fail: Error opening file!\n",
+     .err = "a:\\K2.BIN is the image to flash: a backup to a:\\k2.bin would overwrite it\n",
+     .files = {{"floppy-a/K2.BIN", kNew}},
+     .checks = kNoCardSought | kFilesUnchanged | kCardsUntouched},
+    // No card number makes this name: the run goes ahead.
+    {.name = "backup_numbered_beside_image", .cards = {kW29C},
+     .args = {"/v", "/b", "a:\\old#.bin", "/f", "a:\\old11.bin"}, .code = 0,
+     .out = "Backing up card 1 of 1..Pass!\n\nUpdating card 1 of 1..Pass!\n\n",
+     .files = {{"floppy-a/OLD11.BIN", kNew}}, .checks = kBackupsAreOldRoms},
     // /c
     {.name = "compare_same", .cards = {kW29C}, .args = {"/v", "/c", "a:\\kvx66.bin"}, .code = 0,
      .out = "Comparing card 1 of 1..Same!\n\n", .files = {{"card0.rom", programmed(kNew)}}},
@@ -329,6 +388,33 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(info.param).name) +
                (std::get<1>(info.param) == Program::dos ? "_dos" : "_built_in");
     });
+
+// The built-in program's drives are host folders, where one file may have
+// several names: a backup to any of them would overwrite the image.
+class Links : public SimFixture {};
+
+TEST_F(Links, BackupOverALinkToTheImageIsRefused) {
+    std::filesystem::create_directories(dir / "floppy-a");
+    write_file("card0.rom", old_flash(0));
+    write_file("floppy-a/KVX66.BIN", kNew);
+    std::filesystem::create_symlink("KVX66.BIN", dir / "floppy-a/LINK.BIN");
+    std::filesystem::create_hard_link(dir / "floppy-a/KVX66.BIN", dir / "floppy-a/HARD.BIN");
+    write_machine(standard_machine({kW29C}));
+    const std::pair<const char*, const char*> pairs[] = {
+        {"a:\\link.bin", "a:\\kvx66.bin"}, {"a:\\kvx66.bin", "a:\\link.bin"},
+        {"a:\\hard.bin", "a:\\kvx66.bin"}};
+    for (const auto& [backup, image] : pairs) {
+        SCOPED_TRACE(backup);
+        const SimResult r = run({"/v", "/b", backup, "/f", image}, {.trace = true});
+        EXPECT_EQ(r.code, 3) << r.err;
+        EXPECT_EQ(r.err, std::string(image) + " is the image to flash: a backup to " + backup +
+                             " would overwrite it\n");
+        for (const std::string& line : r.trace) EXPECT_EQ(line.compare(0, 6, "delay "), 0) << line;
+        EXPECT_EQ(read_file("floppy-a/KVX66.BIN"), kNew);
+        EXPECT_TRUE(std::filesystem::is_symlink(dir / "floppy-a/LINK.BIN"));
+        EXPECT_EQ(read_file("card0.rom"), old_flash(0));
+    }
+}
 
 // Real option ROMs as Debian ships them (ipxe-qemu, seabios): none is a
 // whole number of 16 KB blocks summing to 0, so each is refused, with its

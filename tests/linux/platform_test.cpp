@@ -225,6 +225,37 @@ TEST_F(PlatformTest, FilesOnTheMountedDiskette) {
     EXPECT_EQ(platform.dos_getdrive(), 3);
 }
 
+// A backup over the image it comes before is refused by name: one file
+// under any of its names, links included, and no file under another.
+TEST_F(PlatformTest, OneFileUnderItsNames) {
+    ASSERT_EQ(::mkdir((dir_ / "a").c_str(), 0755), 0);
+    test::write_text(dir_ / "fd0", "");
+    test::write_text(dir_ / "mounts", dir_.path().string() + "/fd0 " + dir_.path().string() + "/a vfat rw 0 0\n");
+    test::write_text(dir_ / "a/x.bin", "x");
+    test::write_text(dir_ / "a/y.bin", "x");
+    ASSERT_EQ(::symlink("x.bin", (dir_ / "a/soft.bin").c_str()), 0);
+    ASSERT_EQ(::link((dir_ / "a/x.bin").c_str(), (dir_ / "a/hard.bin").c_str()), 0);
+    LinuxPlatform platform(frontend_, config_);
+    const std::string host = (dir_ / "a").string();
+    struct Pair {
+        std::string a, b;
+        bool same;
+    };
+    const Pair pairs[] = {
+        {"a:\\x.bin", "a:/x.bin", true},
+        {"a:\\x.bin", host + "/x.bin", true},
+        {"a:\\x.bin", host + "/./x.bin", true},
+        {"a:\\soft.bin", "a:\\x.bin", true},
+        {"a:\\x.bin", "a:\\hard.bin", true},
+        {"a:\\new.bin", host + "/sub/../new.bin", true},  // neither there yet
+        {"a:\\x.bin", "a:\\y.bin", false},
+        {"a:\\x.bin", "a:\\new.bin", false},
+        {"b:\\x.bin", "b:\\x.bin", false},  // B: is not mounted: no file at all
+    };
+    for (const Pair& p : pairs)
+        EXPECT_EQ(platform.file_same(p.a.c_str(), p.b.c_str()), p.same) << p.a << " " << p.b;
+}
+
 TEST_F(PlatformTest, CreateNewTakesOnlyAFreeNameAndReadOnlyFilesStay) {
     ASSERT_EQ(::mkdir((dir_ / "sub").c_str(), 0755), 0);
     test::write_text(dir_ / "theirs.tmp", "theirs");

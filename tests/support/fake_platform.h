@@ -1,6 +1,7 @@
 // A recording fake of the seam for the core's unit tests: keys from a list,
 // PCI cards as register files, files in memory, every bus write counted.
 #pragma once
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
@@ -146,6 +147,11 @@ public:
         handles.at(h).pos = 0;
         return true;
     }
+    int commits = 0;
+    bool file_commit(int h) override {
+        ++commits;
+        return handles.at(h).open;
+    }
     bool file_close(int h) override {
         bool was = handles.at(h).open;
         handles.at(h).open = false;
@@ -166,6 +172,13 @@ public:
         files[to] = files[from];
         files.erase(from);
         return true;
+    }
+    // One file under two names, as DOS sees them: case aside.
+    bool file_same(const char* a, const char* b) override {
+        std::string x(a), y(b);
+        for (std::string* s : {&x, &y})
+            for (char& c : *s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return x == y;
     }
     int open_handles() const {
         int n = 0;

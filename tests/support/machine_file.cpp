@@ -47,6 +47,7 @@ std::string MachineFile::json() const {
     if (!pci_bios) j["pci_bios"] = false;
     if (!a20.empty()) j["a20"] = a20;
     if (!dos_fail_allowed) j["dos_fail_allowed"] = false;
+    if (!dos_version.empty()) j["dos_version"] = dos_version;
     return j.dump();
 }
 

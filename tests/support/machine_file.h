@@ -42,6 +42,7 @@ struct MachineFile {
     bool pci_bios = true;
     std::string a20{};             // "port92": the keyboard controller does not gate A20
     bool dos_fail_allowed = true;  // DOS offers Fail to a critical-error handler
+    std::string dos_version = "";  // what DOS tells under --dos ("3.20"); empty: the default
 
     std::string json() const;
     void write(const std::filesystem::path& file) const;
