@@ -77,7 +77,7 @@ TEST_P(DurableBackup, FileAndFolderOnTheMediumBeforeTheResultLine) {
         code = pc.run();
     } else {
         sim::SimPlatform platform(*machine, events);
-        Run run(platform);
+        vv::Run run(platform);
         std::vector<const char*> argv = {"VEROVAVE"};
         for (const std::string& a : args) argv.push_back(a.c_str());
         code = VEROVAVE_main(run, static_cast<int16_t>(argv.size()), argv.data());

@@ -222,6 +222,8 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{"examine_image", {kW29C, MachineCard{"W29C", 16}}, {"/i", "a:\\kvx66.bin"}, "", 4},
         Scenario{"backup_then_update", {kW29C, kW29C},
                  {"/v", "/b", "a:\\old#.bin", "/f", "a:\\kvx66.bin"}, "", 0},
+        Scenario{"backup_over_its_image", {kW29C, kW29C},
+                 {"/v", "/b", "A:\\K#.BIN", "/f", "a:k2.bin"}, "", 3},
         Scenario{"compare_differs", {kW29C}, {"/v", "/c", "a:\\kvx66.bin"}, "", 8},
         Scenario{"version", {kW29C}, {"--version"}, "", 0}),
     [](const auto& info) { return std::string(info.param.name); });

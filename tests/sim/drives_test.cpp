@@ -157,7 +157,31 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"b:\\x.bin", nullptr}, NameCase{"a:\\", nullptr}, NameCase{"", nullptr},
         NameCase{"c:\\roms\\\\x.bin", nullptr}, NameCase{"c:\\..\\x.bin", nullptr},
         NameCase{"c:\\a*b.bin", nullptr}, NameCase{"c:\\a?b.bin", nullptr},
-        NameCase{"1:\\x.bin", nullptr}, NameCase{"c:\\backup.bin\\x", nullptr}));
+        NameCase{"1:\\x.bin", nullptr}, NameCase{"c:\\backup.bin\\x", nullptr},
+        NameCase{".\\backup.bin", "c/Backup.BIN"}, NameCase{"a:.\\kvx66.bin", "a/KVX66.BIN"},
+        NameCase{"c:\\roms\\..\\backup.bin", "c/Backup.BIN"},
+        NameCase{"c:\\roms\\.\\..\\..\\x.bin", nullptr}));
+
+// What INT 21h function 60h answers: DOS's own name of a file, which two
+// spellings of one file share. It looks at the name only.
+TEST_F(DriveFolders, CanonicalNames) {
+    Machine m(cfg);
+    const std::pair<const char*, const char*> names[] = {
+        {"a:\\kvx66.bin", "A:\\KVX66.BIN"}, {"a:kvx66.bin", "A:\\KVX66.BIN"},
+        {".\\roms/x.bin", "C:\\ROMS\\X.BIN"}, {"\\none\\..\\x.bin", "C:\\X.BIN"},
+        {"d:new.bin", "D:\\NEW.BIN"}, {"e:\\x.bin", nullptr}, {"c:\\..\\x.bin", nullptr},
+        {"c:\\a?b.bin", nullptr}, {"a:\\", nullptr}};
+    for (const auto& [name, canonical] : names) {
+        std::string got;
+        const bool ok = m.canonical_name(name, &got);
+        if (canonical == nullptr) {
+            EXPECT_FALSE(ok) << name << " -> " << got;
+        } else {
+            EXPECT_TRUE(ok) << name;
+            EXPECT_EQ(got, canonical) << name;
+        }
+    }
+}
 
 TEST_F(DriveFolders, CurrentDriveAndAnEmptyDrive) {
     cfg.current_drive = 0;
