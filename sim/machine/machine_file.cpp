@@ -493,16 +493,16 @@ MachineConfig parse_document(const std::string& text, const std::string& label, 
         m.dos_fail_allowed = c.flag(doc["dos_fail_allowed"], "dos_fail_allowed");
     if (doc.contains("dos_version")) {
         const json& v = doc["dos_version"];
-        const std::string text = v.is_string() ? v.get<std::string>() : "";
+        const std::string given = v.is_string() ? v.get<std::string>() : "";
         // "3.30": one digit, a point, two digits, as DOS's VER shows it.
-        const bool shaped = text.size() == 4 && text[1] == '.' &&
-                            std::isdigit(static_cast<unsigned char>(text[0])) != 0 &&
-                            std::isdigit(static_cast<unsigned char>(text[2])) != 0 &&
-                            std::isdigit(static_cast<unsigned char>(text[3])) != 0;
-        if (!shaped || text[0] < '2')
+        const bool shaped = given.size() == 4 && given[1] == '.' &&
+                            std::isdigit(static_cast<unsigned char>(given[0])) != 0 &&
+                            std::isdigit(static_cast<unsigned char>(given[2])) != 0 &&
+                            std::isdigit(static_cast<unsigned char>(given[3])) != 0;
+        if (!shaped || given[0] < '2')
             c.fail("dos_version", "must be a DOS version such as \"3.30\" or \"6.22\", 2.00 or later");
-        m.dos_version = static_cast<uint16_t>((text[0] - '0') << 8 |
-                                              ((text[2] - '0') * 10 + (text[3] - '0')));
+        m.dos_version = static_cast<uint16_t>((given[0] - '0') << 8 |
+                                              ((given[2] - '0') * 10 + (given[3] - '0')));
     }
     return m;
 }

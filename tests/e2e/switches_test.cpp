@@ -341,11 +341,14 @@ const Case kCases[] = {
      .err = "a:\\K2.BIN is the image to flash: a backup to a:\\k2.bin would overwrite it\n",
      .files = {{"floppy-a/K2.BIN", kNew}},
      .checks = kNoCardSought | kFilesUnchanged | kCardsUntouched},
-    // No card number makes this name: the run goes ahead.
+    // No card number makes this name: the run goes ahead (to an image
+    // refused before the erase, so that it ends soon).
     {.name = "backup_numbered_beside_image", .cards = {kW29C},
-     .args = {"/v", "/b", "a:\\old#.bin", "/f", "a:\\old11.bin"}, .code = 0,
-     .out = "Backing up card 1 of 1..Pass!\n\nUpdating card 1 of 1..Pass!\n\n",
-     .files = {{"floppy-a/OLD11.BIN", kNew}}, .checks = kBackupsAreOldRoms},
+     .args = {"/v", "/b", "a:\\old#.bin", "/f", "a:\\old11.bin"}, .code = 4,
+     .out = "Backing up card 1 of 1..Pass!\n\nUpdating card 1 of 1..Fail: Invalid file!\n",
+     .err = "a:\\old11.bin is 32,768 bytes: the byte sum over its whole blocks is 0x01, not 0\n",
+     .files = {{"floppy-a/OLD11.BIN", make_rom(32768, 0x40, true, false)}},
+     .checks = kBackupsAreOldRoms | kCardsUntouched},
     // /c
     {.name = "compare_same", .cards = {kW29C}, .args = {"/v", "/c", "a:\\kvx66.bin"}, .code = 0,
      .out = "Comparing card 1 of 1..Same!\n\n", .files = {{"card0.rom", programmed(kNew)}}},

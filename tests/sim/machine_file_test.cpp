@@ -81,6 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{R"({"cards": [], "bios_dirties_esp": "yes"})", "bios_dirties_esp: must be true or false"},
         BadCase{R"({"cards": [], "pci_bios": 0})", "pci_bios: must be true or false"},
         BadCase{R"({"cards": [], "dos_fail_allowed": "no"})", "dos_fail_allowed: must be true or false"},
+        BadCase{R"({"cards": [], "dos_version": "3.3"})",
+                "dos_version: must be a DOS version such as \"3.30\" or \"6.22\", 2.00 or later"},
         BadCase{R"({"cards": [], "a20": "fast"})",
                 "a20: must be \"keyboard\" (the keyboard controller and port 92h gate A20) or "
                 "\"port92\" (port 92h only)"},
