@@ -449,6 +449,7 @@ int cmd_files(const char* prefix) {
         return 100 + failures;
     }
     check(pf->file_write(h, data, kFileSize) == kFileSize, "40,000 bytes written from the heap");
+    check(pf->file_commit(h), "commit before the close");
     check(pf->file_close(h), "close after writing");
 
     h = pf->file_open(test, vv::FileMode::read);
@@ -486,6 +487,8 @@ int cmd_files(const char* prefix) {
               (attributes & (vv::kAttrReadOnly | vv::kAttrDirectory)) == 0,
           "an ordinary file is neither read-only nor a folder");
     check(!pf->file_attributes(missing, &attributes), "a missing file has no attributes");
+    check(pf->file_same(final_name, lower_final), "one file in capitals and in lower case");
+    check(!pf->file_same(final_name, missing), "two names, two files");
 
     h = pf->file_open(gone, vv::FileMode::create_new);
     check(h >= 0 && pf->file_write(h, "new", 3) == 3 && pf->file_close(h),
