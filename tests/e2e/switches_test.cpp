@@ -82,6 +82,7 @@ enum Check : uint8_t {
     kCardsUntouched = 4,      // every card as it started
     kNothingRead = 8,         // no memory read, no diskette probe in the trace
     kNoErase = 16,            // no chip erase command in the trace
+    kBackupUnnumbered = 32,   // floppy-a/old.bin is card 0's 32 KB ROM
 };
 
 struct Case {
@@ -125,6 +126,10 @@ protected:
             if (c.checks & kCardsUntouched) {
                 EXPECT_EQ(read_file(card), old_flash(k)) << k;
             }
+        }
+        if (c.checks & kBackupUnnumbered) {
+            const Bytes old = old_flash(0);
+            EXPECT_EQ(read_file("floppy-a/old.bin"), Bytes(old.begin(), old.begin() + kOldSize));
         }
         if (c.checks & kNothingRead) {
             for (const std::string& line : r.trace) {
@@ -272,6 +277,10 @@ const Case kCases[] = {
      .args = {"/v", "/b", "a:\\old.bin"}, .code = 3, .out = "Fail: Error opening file!\n",
      .err = "a:\\old.bin has no # for the card number, and there are 2 cards\n",
      .checks = kNothingRead | kCardsUntouched},
+    // One card needs no number.
+    {.name = "backup_one_card_without_mark", .cards = {kW29C}, .args = {"/v", "/b", "a:\\old.bin"},
+     .code = 0, .out = "Backing up card 1 of 1..Pass!\n\n",
+     .checks = kBackupUnnumbered | kCardsUntouched},
     {.name = "backup_quiet_without_mark", .cards = {kW29C, kW29C}, .args = {"/b", "a:\\old.bin"},
      .code = 3, .out = ""},
     {.name = "backup_no_diskette", .cards = {kW29C}, .args = {"/v", "/b", "a:\\old#.bin"}, .code = 7,
