@@ -90,16 +90,20 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadErrorCase{"compare_first_kb", "MX29F", 512, "/c"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The measured case: the whole image reads, the second pass of old would
-// have met the sector while programming. Read once, it is programmed whole.
+// A bad sector past the image's one read: a second read of the file while
+// the chip is programmed would meet it there, after the erase. Read once,
+// the image is programmed whole.
 TEST_F(ImageReadError, ABadSectorPastTheImageCostsNothing) {
     const auto image = make_rom(kImageSize, kImageSize / 512);
-    for (const std::string& dos : {std::string(), std::string(VV_DOS_COM)}) {
-        SCOPED_TRACE(dos.empty() ? "built-in" : "--dos");
-        const SimResult r = play(ReadErrorCase{"", "W29C", 0}, image, 100000, dos);
-        EXPECT_EQ(r.code, 0) << r.err;
-        const auto flash = read_file("card0.rom");
-        EXPECT_TRUE(std::equal(image.begin(), image.end(), flash.begin()));
+    for (const int64_t into_second_read : {int64_t{100}, int64_t{3 * 16384 + 5000}, int64_t{kImageSize - 1}}) {
+        for (const std::string& dos : {std::string(), std::string(VV_DOS_COM)}) {
+            SCOPED_TRACE((dos.empty() ? "built-in " : "--dos ") + std::to_string(into_second_read));
+            const SimResult r =
+                play(ReadErrorCase{"", "W29C", 0}, image, kImageSize + into_second_read, dos);
+            EXPECT_EQ(r.code, 0) << r.err;
+            const auto flash = read_file("card0.rom");
+            EXPECT_TRUE(std::equal(image.begin(), image.end(), flash.begin()));
+        }
     }
 }
 
