@@ -1,6 +1,7 @@
 #include "app/batch.h"
 
 #include "app/operations.h"
+#include "app/texts.h"
 #include "app/verovave.h"
 #include "app/wording.h"
 #include "flash/flashsub.h"
@@ -62,6 +63,8 @@ void result_line(Run& run, Result result, const char* name) {
     if (run.Verbose_Mode == 0 || code >= sizeof kResultLines / sizeof kResultLines[0]) return;
     run.con.printf("%s", kResultLines[code]);
     if (result == Result::RES_INVALID_FILE) explain_refusal(run, name);
+    const unsigned long wanted = run.batch.image_without_memory();
+    if (result == Result::RES_HW_ERROR && wanted != 0) run.con.eprintf(text::batch_no_memory, name, wanted);
 }
 
 void difference_line(Run& run, const Difference& d) {

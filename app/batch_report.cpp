@@ -55,4 +55,7 @@ void BatchReport::begin_wait(Job) {}
 
 void BatchReport::step(Job) {}
 
+// Told with the result's line, as a refusal's reason is.
+void BatchReport::no_memory(Job, uint32_t bytes) { image_without_memory_ = bytes; }
+
 }  // namespace vv

@@ -21,8 +21,11 @@ public:
     NameAnswer ask_name(Job job, char* name) override;
     bool retry_disk(DiskPrompt prompt) override;
     void begin_wait(Job job) override;
+    void no_memory(Job job, uint32_t bytes) override;
     void step(Job job) override;
 
+    // The size of the image that could not be held in memory, 0 when none.
+    uint32_t image_without_memory() const { return image_without_memory_; }
     // The run met both card models: no card can be chosen.
     bool saw_both_models() const { return both_models_; }
 
@@ -32,6 +35,7 @@ private:
     const Run& run_;
     Console& con_;
     bool both_models_ = false;
+    uint32_t image_without_memory_ = 0;
 };
 
 // `arg` into `name` (kNameSize) when it fits; false (and an empty name)

@@ -83,4 +83,10 @@ void InteractiveReport::begin_wait(Job job) { draw_wait_box(con_, mark_of(job));
 
 void InteractiveReport::step(Job job) { put_mark(con_, mark_of(job)); }
 
+// Shown until ESC, before the result's dialog covers it.
+void InteractiveReport::no_memory(Job, uint32_t) {
+    show_msg_box(con_, text::no_memory_box);
+    wait_esc(con_);
+}
+
 }  // namespace vv

@@ -19,6 +19,7 @@ public:
     NameAnswer ask_name(Job job, char* name) override;
     bool retry_disk(DiskPrompt prompt) override;
     void begin_wait(Job job) override;
+    void no_memory(Job job, uint32_t bytes) override;
     void step(Job job) override;
 
 private:

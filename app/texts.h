@@ -99,6 +99,14 @@ constexpr BoxText insert_prompt[] = {
     {8, 15, " OK ?(Y/N):  "},
 };
 
+constexpr BoxText no_memory_box[] = {
+    {1, 16, " Warnning "},
+    {3, 7, "Not enough memory to hold the"},
+    {4, 7, "image: the card is untouched."},
+    {7, 15, "ESC : Continue"},
+};
+constexpr const char* batch_no_memory = "%s is %'lu bytes: not enough memory to hold it\n";
+
 constexpr BoxText wait_box[] = {
     {1, 16, " Message "},
     {3, 8, "Please , Wait a minute !!"},

@@ -45,6 +45,9 @@ public:
     virtual bool retry_disk(DiskPrompt prompt) = 0;
     // The job reaches the card, then finishes one step after another.
     virtual void begin_wait(Job job) = 0;
+    // The job's image file, `bytes` long, cannot be held in memory: the job
+    // ends before the card is touched.
+    virtual void no_memory(Job job, uint32_t bytes) = 0;
     virtual void step(Job job) = 0;
 
 protected:

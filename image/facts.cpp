@@ -51,19 +51,14 @@ void list_images(Platform& pf, int fin, uint8_t* block, ImageFacts* f) {
 
 void examine_image(Platform& pf, int fin, uint32_t S, uint8_t* block, ImageFacts* f) {
     *f = ImageFacts{};
-    f->size = S;
-    f->blocks = S / kBlockSize;
-    f->tail = S - f->blocks * kBlockSize;
-    uint32_t sum = 0;
+    static_cast<ImageContent&>(*f) = sized_content(S);
     for (uint32_t i = 0; i < f->blocks; ++i) {
         if (pf.file_read(fin, block, kBlockSize) != kBlockSize) {
             f->whole = false;
             break;
         }
-        if (i == 0) mem_copy(f->head, block, sizeof f->head);
-        for (uint32_t k = 0; k < kBlockSize; ++k) sum += block[k];
+        count_block(f, i, block);
     }
-    f->sum = static_cast<uint8_t>(sum);
     if (f->blocks == 0) {
         const uint32_t want = S < sizeof f->head ? S : sizeof f->head;
         pf.file_read(fin, f->head, want);
@@ -86,16 +81,6 @@ Result examine_file(Platform& pf, const char* name, ImageFacts* facts) {
     }
     pf.file_close(fin);
     return block != nullptr ? Result::RES_PASS : Result::RES_HW_ERROR;
-}
-
-Refusal refusal_of(const ImageFacts& f, int16_t bios_size) {
-    if (static_cast<int32_t>(f.size / 1024) > static_cast<int32_t>(bios_size))
-        return Refusal::too_large;
-    if (f.blocks == 0) return Refusal::too_short;
-    if (!f.whole) return Refusal::unreadable;
-    if (f.head[0] != kSignature0 || f.head[1] != kSignature1) return Refusal::no_signature;
-    if (f.sum != 0) return Refusal::bad_sum;
-    return Refusal::none;
 }
 
 }  // namespace vv

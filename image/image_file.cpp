@@ -1,22 +1,22 @@
 #include "image/image_file.h"
 
 #include "image/diskcheck.h"
-#include "image/romimage.h"
 
 namespace vv {
 
-Result open_image_file(Flash fl, Report& report, Job job, char* name, uint8_t* block, int* fin,
-                       uint32_t* blocks) {
+Result open_image_file(Flash fl, Report& report, Job job, char* name, uint8_t* scratch,
+                       HeldImage* image) {
     Platform& pf = fl.pf;
-    const Result ready = name_and_diskette(pf, report, job, name, true, block);
+    const Result ready = name_and_diskette(pf, report, job, name, true, scratch);
     if (ready != Result::RES_PASS) return ready;
-    *fin = pf.file_open(name, FileMode::read);
-    if (*fin < 0) return Result::RES_OPEN_FAIL;
+    const int fin = pf.file_open(name, FileMode::read);
+    if (fin < 0) return Result::RES_OPEN_FAIL;
     uint32_t S = 0;
-    if (!pf.file_size(*fin, &S)) return Result::RES_OPEN_FAIL;
-    if (CHECK_IMAGE(pf, fl.fs.bios_size, *fin, S, block, blocks) != Result::RES_PASS)
-        return Result::RES_INVALID_FILE;
-    return Result::RES_PASS;
+    Result result = Result::RES_OPEN_FAIL;
+    if (pf.file_size(fin, &S)) result = CHECK_IMAGE(pf, fl.fs.bios_size, fin, S, image);
+    pf.file_close(fin);
+    if (result == Result::RES_HW_ERROR) report.no_memory(job, S);
+    return result;
 }
 
 }  // namespace vv

@@ -1,18 +1,20 @@
 // The image file an update or a comparison works from: its name asked, its
-// diskette ready, the file open and validated for the card.
+// diskette ready, the file read whole and validated for the card, and
+// closed before the card is touched.
 #pragma once
 #include <cstdint>
 
 #include "discovery/report.h"
 #include "flash/card.h"
 #include "image/result.h"
+#include "image/romimage.h"
 
 namespace vv {
 
-// RES_PASS with *fin open (the caller closes it) and *blocks whole 16 KB
-// blocks to program; otherwise the result as the update reports it.
-// `block` is kBlockSize bytes of scratch.
-Result open_image_file(Flash fl, Report& report, Job job, char* name, uint8_t* block, int* fin,
-                       uint32_t* blocks);
+// RES_PASS with the image's whole blocks in *image; otherwise the result as
+// the update reports it, the memory's lack told to the report. `scratch` holds a
+// diskette sector (kSectorSize).
+Result open_image_file(Flash fl, Report& report, Job job, char* name, uint8_t* scratch,
+                       HeldImage* image);
 
 }  // namespace vv

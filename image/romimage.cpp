@@ -1,30 +1,58 @@
 #include "image/romimage.h"
 
+#include "seam/mem.h"
+
 namespace vv {
 
-Result CHECK_IMAGE(Platform& pf, int16_t bios_size, int fin, uint32_t S, uint8_t* block,
-                   uint32_t* num) {
-    if (static_cast<int32_t>(S / 1024) > static_cast<int32_t>(bios_size))
-        return Result::RES_INVALID_FILE;
-    *num = S / kBlockSize;
-    uint16_t check_sum = 1;
-    bool short_read = false;
-    for (uint32_t i = 0; i < *num; ++i) {
-        // A block that cannot be read whole (file changed, medium failing)
-        // would be summed and programmed with stale bytes.
-        if (pf.file_read(fin, block, kBlockSize) != kBlockSize) {
-            short_read = true;
-            break;
+ImageContent sized_content(uint32_t S) {
+    ImageContent c{};
+    c.size = S;
+    c.blocks = S / kBlockSize;
+    c.tail = S - c.blocks * kBlockSize;
+    return c;
+}
+
+void count_block(ImageContent* c, uint32_t i, const uint8_t* block) {
+    if (i == 0) mem_copy(c->head, block, sizeof c->head);
+    uint8_t sum = c->sum;
+    for (uint32_t k = 0; k < kBlockSize; ++k) sum = static_cast<uint8_t>(sum + block[k]);
+    c->sum = sum;
+}
+
+Refusal refusal_of(const ImageContent& c, int16_t bios_size) {
+    if (static_cast<int32_t>(c.size / 1024) > static_cast<int32_t>(bios_size))
+        return Refusal::too_large;
+    if (c.blocks == 0) return Refusal::too_short;
+    if (!c.whole) return Refusal::unreadable;
+    if (c.head[0] != kSignature0 || c.head[1] != kSignature1) return Refusal::no_signature;
+    if (c.sum != 0) return Refusal::bad_sum;
+    return Refusal::none;
+}
+
+Result CHECK_IMAGE(Platform& pf, int16_t bios_size, int fin, uint32_t S, HeldImage* image,
+                   Refusal* why) {
+    ImageContent c = sized_content(S);
+    // Before a byte is read only the size rules can refuse: a file too large
+    // for the card is never taken into memory.
+    Refusal refusal = refusal_of(c, bios_size);
+    if (refusal != Refusal::too_large && refusal != Refusal::too_short) {
+        image->bytes = static_cast<uint8_t*>(pf.heap_alloc(c.blocks * kBlockSize));
+        if (image->bytes == nullptr) return Result::RES_HW_ERROR;
+        image->blocks = c.blocks;
+        for (uint32_t i = 0; i < c.blocks; ++i) {
+            // A block that cannot be read whole (file changed, medium
+            // failing) would be summed and programmed with stale bytes.
+            uint8_t* block = image->bytes + i * kBlockSize;
+            if (pf.file_read(fin, block, kBlockSize) != kBlockSize) {
+                c.whole = false;
+                break;
+            }
+            count_block(&c, i, block);
         }
-        if (i == 0) {
-            if (block[0] != kSignature0 || block[1] != kSignature1) break;
-            check_sum = 0;
-        }
-        for (uint32_t k = 0; k < kBlockSize; ++k) check_sum = (check_sum + block[k]) % 256;
+        refusal = refusal_of(c, bios_size);
     }
-    const bool rewound = pf.file_rewind(fin);
-    if (short_read || !rewound || check_sum != 0) return Result::RES_INVALID_FILE;
-    return Result::RES_PASS;
+    if (why != nullptr) *why = refusal;
+    return refusal == Refusal::none ? Result::RES_PASS : Result::RES_INVALID_FILE;
 }
 
 uint8_t backup_block_count(uint8_t b2, uint32_t images_end) {

@@ -86,9 +86,28 @@ bool target_replaceable(Platform& pf, const char* target) {
     return (attributes & (kAttrReadOnly | kAttrDirectory)) == 0;
 }
 
+bool erased(const uint8_t* block) {
+    for (uint32_t k = 0; k < kBlockSize; ++k)
+        if (block[k] != 0xFF) return false;
+    return true;
+}
+
+// The blocks up to the last one within the card's limit that holds anything
+// but 0xFF, when that lies past `num`: an image whose length byte says less
+// than it holds is programmed whole, and its backup must restore it whole.
+uint8_t content_blocks(Flash fl, const ChipFamily& chip, uint8_t num, uint8_t* block) {
+    uint32_t limit = static_cast<uint32_t>(fl.fs.bios_size) / kBlockKB;
+    if (limit > kMaxBlocks) limit = kMaxBlocks;
+    for (uint32_t i = limit; i > num; --i) {
+        chip_read(fl, chip, (i - 1) * kBlockSize, kBlockKB, block);
+        if (!erased(block)) return static_cast<uint8_t>(i);
+    }
+    return num;
+}
+
 // Reads the ROM block by block into the open temporary file. How many
-// blocks is settled once block 0 is saved: by its byte 2, or by a chain of
-// PCI images that goes further.
+// blocks is settled once block 0 is saved: by its byte 2, by a chain of PCI
+// images that goes further, or by content further still.
 Result copy_rom(SaveJob& job, const ChipFamily& chip) {
     const Flash fl = job.fl;
     uint8_t num = 1;
@@ -101,6 +120,7 @@ Result copy_rom(SaveJob& job, const ChipFamily& chip) {
             const uint8_t b2 = job.block[2];
             FlashBytes rom(fl, chip, job.block, kBlockSize);
             num = backup_block_count(b2, pci_images_end(rom));
+            num = content_blocks(fl, chip, num, job.block);
         }
         job.report.step(Job::backup);
     }

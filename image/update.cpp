@@ -14,17 +14,16 @@ namespace {
 struct UpdateJob {
     Flash fl;
     Report& report;
-    uint8_t* block = nullptr;       // one 16 KB block of the file
+    HeldImage image;                // the file's whole blocks
+    uint8_t* block = nullptr;       // one 16 KB block as it is programmed
     uint8_t* ROM_header = nullptr;  // the header kilobyte, programmed last
     uint8_t* verify = nullptr;      // one kilobyte read back from the chip
-    int fin = -1;
 
-    UpdateJob(Flash f, Report& r) : fl(f), report(r) {}
+    UpdateJob(Flash f, Report& r) : fl(f), report(r), image(f.pf) {}
     ~UpdateJob() {
         if (verify != nullptr) fl.pf.heap_free(verify);
         if (ROM_header != nullptr) fl.pf.heap_free(ROM_header);
         if (block != nullptr) fl.pf.heap_free(block);
-        if (fin >= 0) fl.pf.file_close(fin);
     }
     void mark() { report.step(Job::update); }
 };
@@ -117,11 +116,11 @@ bool header_written(UpdateJob& job, const ChipFamily& chip) {
 
 // Erase and program the validated image, header kilobyte last. Any failure
 // stops before the header is written, so no valid signature is left behind.
-Result program_image(UpdateJob& job, const ChipFamily& chip, uint32_t num) {
+Result program_image(UpdateJob& job, const ChipFamily& chip) {
     const Flash fl = job.fl;
+    const uint32_t num = job.image.blocks;
     for (uint32_t i = 0; i < num; ++i) {
-        if (fl.pf.file_read(job.fin, job.block, kBlockSize) != kBlockSize)
-            return Result::RES_INVALID_FILE;
+        mem_copy(job.block, job.image.bytes + i * kBlockSize, kBlockSize);
         if (i == 0) {
             mem_copy(job.ROM_header, job.block, kHeaderSize);
             mem_set(job.block, 0xFF, kHeaderSize);
@@ -161,9 +160,7 @@ Result UPDATE(Flash fl, Report& report, RomNumber chip_number, char* Update_Name
     if (job.block == nullptr || job.ROM_header == nullptr || job.verify == nullptr)
         return Result::RES_HW_ERROR;
 
-    uint32_t num = 0;
-    const Result file =
-        open_image_file(fl, report, Job::update, Update_Name, job.block, &job.fin, &num);
+    const Result file = open_image_file(fl, report, Job::update, Update_Name, job.block, &job.image);
     if (file != Result::RES_PASS) return file;
 
     // Every card carries its own chip; never program one with the family
@@ -174,7 +171,7 @@ Result UPDATE(Flash fl, Report& report, RomNumber chip_number, char* Update_Name
     report.begin_wait(Job::update);
     if (flash_enable_flash_memory_access(fl) != 0) return Result::RES_HW_ERROR;
     pf.flash_busy(true);
-    Result result = program_image(job, *chip, num);
+    Result result = program_image(job, *chip);
     const uint16_t disabled = flash_disable_flash_memory_access(fl);
     if (result == Result::RES_PASS && disabled != 0) result = Result::RES_HW_ERROR;
     last = LastFlash{.op = FlashOp::update, .result = result};

@@ -233,6 +233,13 @@ bool Machine::diskette_file_read(uint8_t drive, size_t count) {
     return true;
 }
 
+uint8_t Machine::drive_of(const char* dos_name) const {
+    std::string_view name(dos_name);
+    size_t drive = 0;
+    drive_of(&name, &drive);
+    return static_cast<uint8_t>(drive);
+}
+
 void Machine::disk_reset(uint8_t drive) {
     if (drive < 2) diskettes_[drive].reset();
 }

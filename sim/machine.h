@@ -71,6 +71,8 @@ public:
     // A DOS read of `count` bytes from a file on diskette `drive` (0 = A:):
     // false when it meets the diskette's read error.
     bool diskette_file_read(uint8_t drive, size_t count);
+    // The drive (0 = A:) a DOS-style name lies on.
+    uint8_t drive_of(const char* dos_name) const;
     // The host path of a DOS-style name; false when its drive is unknown,
     // holds no readable diskette, or a folder on the way is missing.
     bool resolve(const char* dos_name, std::string* host_path) const;

@@ -1,6 +1,8 @@
 // The seam over the emulated PC: hardware from the machine, keys and screen
 // from a front end, files from the machine's DOS drives.
 #pragma once
+#include <map>
+
 #include "host/host_platform.h"
 #include "sim/machine.h"
 
@@ -51,6 +53,19 @@ public:
         return committed;
     }
 
+    int file_open(const char* name, FileMode mode) override {
+        const int handle = HostPlatform::file_open(name, mode);
+        if (handle >= 0) drives_[handle] = machine_.drive_of(name);
+        return handle;
+    }
+    // A diskette's bad sector fails a read as the DOS PC's does: the whole
+    // read that reaches it, nothing of it delivered.
+    size_t file_read(int handle, void* buffer, size_t size) override {
+        const auto at = drives_.find(handle);
+        if (at != drives_.end() && !machine_.diskette_file_read(at->second, size)) return 0;
+        return HostPlatform::file_read(handle, buffer, size);
+    }
+
 protected:
     bool resolve(const char* name, std::string* path) override {
         return machine_.resolve(name, path);
@@ -64,6 +79,7 @@ protected:
 
 private:
     Machine& machine_;
+    std::map<int, uint8_t> drives_;  // each open handle's drive
 };
 
 }  // namespace vv::sim

@@ -39,14 +39,17 @@ TEST_P(CheckImage, Validates) {
     vv::Run run(pf);
     run.fs.bios_size = c.bios_size;
     const int fin = pf.file_open("x.bin", FileMode::read);
-    std::vector<uint8_t> block(kBlockSize);
-    uint32_t num = 0;
-    EXPECT_EQ(CHECK_IMAGE(pf, run.fs.bios_size, fin, static_cast<uint32_t>(c.file.size()), block.data(), &num),
-              c.result);
-    if (c.result == Result::RES_PASS) {
-        EXPECT_EQ(num, c.blocks);
+    {
+        HeldImage image(pf);
+        EXPECT_EQ(CHECK_IMAGE(pf, run.fs.bios_size, fin, static_cast<uint32_t>(c.file.size()), &image),
+                  c.result);
+        if (c.result == Result::RES_PASS) {
+            // What is programmed is what was checked: the whole blocks, held.
+            ASSERT_EQ(image.blocks, c.blocks);
+            EXPECT_TRUE(std::equal(image.bytes, image.bytes + c.blocks * kBlockSize, c.file.begin()));
+        }
     }
-    EXPECT_EQ(pf.handles[fin].pos, 0u);  // rewound either way
+    EXPECT_EQ(pf.live_blocks, 0);  // the held image given back with its holder
 }
 
 // The facts /i and the reasons are told from refuse exactly what the
@@ -68,6 +71,14 @@ std::vector<uint8_t> with_tail(std::vector<uint8_t> rom, uint32_t extra) {
     return rom;
 }
 
+// 55 AB: the first signature byte right, the sum still 0.
+std::vector<uint8_t> second_signature_byte_wrong() {
+    std::vector<uint8_t> rom = make_rom(16384, 32);
+    rom[1] = 0xAB;
+    rom[3] = static_cast<uint8_t>(rom[3] - 1);
+    return rom;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, CheckImage,
     ::testing::Values(
@@ -80,6 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
         // 40,960 bytes: the sum counts over the first 32,768 only.
         ImageCase{"partial_block_ignored", with_tail(make_rom(32768, 64), 8192), 64, Result::RES_PASS, 2},
         ImageCase{"swapped_signature", make_rom(16384, 32, false), 64, Result::RES_INVALID_FILE, 0},
+        ImageCase{"second_signature_byte_wrong", second_signature_byte_wrong(), 64,
+                  Result::RES_INVALID_FILE, 0},
         ImageCase{"sum_one", make_rom(16384, 32, true, false), 64, Result::RES_INVALID_FILE, 0},
         // Byte 2 says 32 KB; three whole blocks are validated all the same.
         ImageCase{"length_byte_not_used", make_rom(49152, 64), 64, Result::RES_PASS, 3},
@@ -95,10 +108,11 @@ TEST(CheckImageReads, AFileShorterThanItsSizeIsInvalid) {
     pf.files["x.bin"] = std::vector<uint8_t>(rom.begin(), rom.begin() + 16384);
     vv::Run run(pf);
     run.fs.bios_size = 64;
-    std::vector<uint8_t> block(kBlockSize);
-    uint32_t num = 0;
-    EXPECT_EQ(CHECK_IMAGE(pf, run.fs.bios_size, pf.file_open("x.bin", FileMode::read), 32768, block.data(), &num),
+    HeldImage image(pf);
+    Refusal why = Refusal::none;
+    EXPECT_EQ(CHECK_IMAGE(pf, run.fs.bios_size, pf.file_open("x.bin", FileMode::read), 32768, &image, &why),
               Result::RES_INVALID_FILE);
+    EXPECT_EQ(why, Refusal::unreadable);
 }
 
 TEST(BackupBlocks, EveryStartedBlockAtLeastOneAtMostTheChip) {

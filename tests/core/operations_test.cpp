@@ -27,7 +27,7 @@ protected:
         run.fs.bios_size = 64;
         run.ROM_NUMBER = RomNumber::ROM_WIN29C;
         // A ROM of two blocks in the window (the fake chip only reads).
-        const auto rom = test::make_rom(65536, 0x40);
+        const auto rom = test::make_rom(32768, 0x40);
         for (uint32_t k = 0; k < rom.size(); ++k) pf.memory[0xFEB00000 + k] = rom[k];
     }
     void type_name(const std::string& name) {
@@ -77,6 +77,35 @@ TEST_F(Operations, UpdateResultsBeforeTheFlashIsTouched) {
     }
 }
 
+// The image is held whole before the card is touched; without the memory
+// for it the user is told so, and the card is left alone.
+TEST_F(Operations, AnImageThatCannotBeHeldIsToldBeforeTheCardIsTouched) {
+    pf.files["img.bin"] = test::make_rom(65536, 0x80);
+    pf.heap_largest = 65535;
+    type_name("img.bin");
+    pf.keys.push_back(kEsc);
+    EXPECT_EQ(update_card(run), Result::RES_HW_ERROR);
+    EXPECT_EQ(test::row_text(run.con.screen(), 15, 27, 55), "Not enough memory to hold the");
+    EXPECT_TRUE(pf.keys.empty());  // the box waited for its ESC
+    EXPECT_FALSE(flash_touched());
+    expect_released();
+}
+
+TEST_F(Operations, AnImageThatCannotBeHeldIsToldInBatchMode) {
+    pf.files["img.bin"] = test::make_rom(65536, 0x80);
+    pf.heap_largest = 65535;
+    run.Param_Mode = kFlagOn;
+    run.Verbose_Mode = kFlagOn;
+    std::strcpy(run.Param_Name, "img.bin");
+    run.cards.DeviceID = 0x4B34;
+    run.cards.DeviceCount = 1;
+    EXPECT_EQ(batch_driver(run), static_cast<char>(Result::RES_HW_ERROR) + 1);
+    EXPECT_EQ(pf.out, "Updating card 1 of 1..Fail: Lowlevel hardware error!\r\n");
+    EXPECT_EQ(pf.err, "img.bin is 65,536 bytes: not enough memory to hold it\r\n");
+    EXPECT_TRUE(pf.out32s.empty());
+    expect_released();
+}
+
 TEST_F(Operations, BatchUpdateRefusesAnOverlongNameBeforeAnyDiskCheck) {
     const std::string longname = "a:\\" + std::string(40, 'n') + ".bin";
     pf.files[longname.substr(0, 39)] = test::make_rom(16384, 32);
@@ -118,6 +147,16 @@ TEST_F(Operations, BackupThatCannotBeWrittenWholeKeepsTheOlderFile) {
     // Flash access was given back all the same.
     ASSERT_GE(pf.config_writes.size(), 2u);
     EXPECT_EQ(pf.config_writes.back().reg, 0x30);
+    expect_released();
+}
+
+TEST_F(Operations, BackupWhoseCloseFailsKeepsTheOlderFile) {
+    pf.files["rom.bin"] = std::vector<uint8_t>(100, 0xEE);
+    pf.close_fails = {"VVBACKUP.TMP"};
+    type_name("rom.bin");
+    EXPECT_EQ(backup_card(run), Result::RES_OPEN_FAIL);
+    EXPECT_EQ(pf.files["rom.bin"], std::vector<uint8_t>(100, 0xEE));
+    EXPECT_EQ(pf.files.size(), 1u);  // the temporary file deleted
     expect_released();
 }
 

@@ -3,6 +3,8 @@
 // ROM base left decoding, the screen as drawn).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/rom_image.h"
 #include "support/sim_harness.h"
 
@@ -19,8 +21,8 @@ struct CriticalCase {
 
 class CriticalError : public SimFixture, public ::testing::WithParamInterface<CriticalCase> {};
 
-// 32 KB on A: read whole to validate it, then block by block while the chip
-// is programmed: the second block's read meets the bad sector.
+// 32 KB on A:, read whole before the card is touched: the second block's
+// read meets the bad sector.
 TEST_P(CriticalError, VerovaveCleansUpAfterAFailedRead) {
     const CriticalCase& c = GetParam();
     auto old = make_rom(32768, 0x40, true, true, 7);
@@ -29,15 +31,20 @@ TEST_P(CriticalError, VerovaveCleansUpAfterAFailedRead) {
     std::filesystem::create_directories(dir / "floppy-a");
     write_file("floppy-a/KVX66.BIN", make_rom(32768, 64));
     MachineFile m = standard_machine({MachineCard{"W29C"}});
-    m.drives['A'].read_error_after = 32768 + 16384 + 1;
+    m.drives['A'].read_error_after = 16384 + 1;
     m.dos_fail_allowed = c.fail_allowed;
     write_machine(m);
     const SimResult r = run(c.args, {.keys = c.keys, .trace = true, .dos = VV_DOS_COM});
     EXPECT_EQ(r.code, c.code) << r.err;
     ASSERT_GE(r.trace.size(), 2u);
-    // Programming had begun, and flash access was disabled at the end.
-    EXPECT_GT(out32_values(r.trace).size(), 1000u);
-    EXPECT_EQ(r.trace[r.trace.size() - 1], "cfgw 0040 30 0000 -> 0000");
+    // Nothing was programmed, and the card was let go at the end: its ROM
+    // base last written 0.
+    EXPECT_LT(out32_values(r.trace).size(), 100u);
+    const auto last_rom_base = std::find_if(r.trace.rbegin(), r.trace.rend(), [](const std::string& l) {
+        return l.rfind("cfgw 0040 30 ", 0) == 0;
+    });
+    ASSERT_NE(last_rom_base, r.trace.rend());
+    EXPECT_EQ(*last_rom_base, "cfgw 0040 30 0000 -> 0000");
     if (c.args.empty()) {  // the menu's screen was reset
         for (const std::string& row : r.screen) EXPECT_EQ(row, std::string(80, ' '));
     }

@@ -200,6 +200,8 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{"batch_quiet", {kW29C}, {"/f", "a:\\kvx66.bin"}, "", 0},
         Scenario{"batch_too_big_for_a_card", {kW29C, MachineCard{"W29C", 16}, kW29C}, kBatch, "", 4},
         Scenario{"five_blocks_on_128_kb", {MachineCard{"W29C", 128}}, kBatch, "", 0, "ready", {}, 81920},
+        // The whole chip held in one DOS memory block, above the program's 64 KB.
+        Scenario{"eight_blocks_on_128_kb", {MachineCard{"W29C", 128}}, kBatch, "", 0, "ready", {}, 131072},
         Scenario{"batch_no_diskette", {kW29C}, kBatch, "", 7, "none"},
         Scenario{"power_cut_at_erase", {kW29C}, kBatch, "", 97, "ready", power_cut_after(20)},
         Scenario{"power_cut_in_a_page", {kW29C}, kBatch, "", 97, "ready", power_cut_after(700)},

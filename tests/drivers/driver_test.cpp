@@ -55,6 +55,8 @@ public:
         for (std::string l; std::getline(in, l);) lines.push_back(l);
         return lines;
     }
+    // Byte reads of the window so far, as the machine counts them.
+    uint64_t rd8_count() const { return test::Json::parse(machine_->stats_json())["rd8"]; }
     std::vector<uint8_t> read_back(const ChipFamily& f, uint32_t off, uint16_t kb) {
         std::vector<uint8_t> buf(kb * 1024u);
         chip_read(run(), f, off, kb, buf.data());
@@ -218,6 +220,22 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTrip{"W29C", RomNumber::ROM_WIN29C, {{"slow", true}}},
                       RoundTrip{"MX29F", RomNumber::ROM_MX29F, {{"slow", true}}},
                       RoundTrip{"AT49F", RomNumber::ROM_AT49F, {{"slow", true}}}));
+
+// A bit asked to go from 0 to 1 cannot be programmed: the MX29F says so at
+// once with DQ5 and toggles until it is reset. The write ends there, not
+// after the poll's whole bound, and the chip reads its array again.
+TEST(Drivers, AnMx29fByteThatCannotBeProgrammedEndsAtItsTimeLimitBit) {
+    Bench b("MX29F");
+    const ChipFamily& f = *family_for(RomNumber::ROM_MX29F);
+    const uint8_t zero = 0x00, ones = 0xFF;
+    ASSERT_EQ(chip_program(b.run(), f, 0x100, 1, &zero), 0);
+    const uint64_t before = b.rd8_count();
+    EXPECT_EQ(chip_program(b.run(), f, 0x100, 1, &ones), 1);
+    EXPECT_LT(b.rd8_count() - before, 16u);
+    const Flash fl = b.run();
+    EXPECT_EQ(fl.pf.rd8(fl.fs.flash_memory + 0x100), 0x00);
+    EXPECT_EQ(fl.pf.rd8(fl.fs.flash_memory + 0x101), 0xFF);
+}
 
 TEST(Drivers, AChipThatNeverSettlesEndsTheWriteWithAFailure) {
     const std::pair<const char*, RomNumber> chips[] = {

@@ -84,6 +84,7 @@ enum Check : uint8_t {
     kNoErase = 16,            // no chip erase command in the trace
     kNoCardSought = 32,       // no card looked for or touched: no bus access in the trace
     kFilesUnchanged = 64,     // KVX66.BIN and the case's files as they were written
+    kBackupUnnumbered = 128,  // floppy-a/old.bin is card 0's 32 KB ROM
 };
 
 struct Case {
@@ -127,6 +128,10 @@ protected:
             if (c.checks & kCardsUntouched) {
                 EXPECT_EQ(read_file(card), old_flash(k)) << k;
             }
+        }
+        if (c.checks & kBackupUnnumbered) {
+            const Bytes old = old_flash(0);
+            EXPECT_EQ(read_file("floppy-a/old.bin"), Bytes(old.begin(), old.begin() + kOldSize));
         }
         if (c.checks & kNothingRead) {
             for (const std::string& line : r.trace) {
@@ -281,6 +286,10 @@ const Case kCases[] = {
      .args = {"/v", "/b", "a:\\old.bin"}, .code = 3, .out = "Fail: Error opening file!\n",
      .err = "a:\\old.bin has no # for the card number, and there are 2 cards\n",
      .checks = kNothingRead | kCardsUntouched},
+    // One card needs no number.
+    {.name = "backup_one_card_without_mark", .cards = {kW29C}, .args = {"/v", "/b", "a:\\old.bin"},
+     .code = 0, .out = "Backing up card 1 of 1..Pass!\n\n",
+     .checks = kBackupUnnumbered | kCardsUntouched},
     {.name = "backup_quiet_without_mark", .cards = {kW29C, kW29C}, .args = {"/b", "a:\\old.bin"},
      .code = 3, .out = ""},
     {.name = "backup_no_diskette", .cards = {kW29C}, .args = {"/v", "/b", "a:\\old#.bin"}, .code = 7,

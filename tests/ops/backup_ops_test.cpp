@@ -41,7 +41,8 @@ TEST_P(BackupBesideOthers, LeavesTheirFilesAsTheyWere) {
     const char* theirs = std::get<0>(GetParam());
     const Ending ending = std::get<1>(GetParam());
     SimBench b;
-    const auto rom = make_rom(131072, 0x40);
+    auto rom = make_rom(32768, 0x40);
+    rom.resize(131072, 0xFF);
     b.write_file("card0.rom", rom);
     b.write_file(std::string("floppy-a/") + theirs, {'m', 'i', 'n', 'e'});
     b.write_file("floppy-a/KEEP.BIN", {'k', 'e', 'e', 'p'});
@@ -169,6 +170,7 @@ struct ImagesCase {
     std::vector<uint8_t> rom;
     int blocks;
     uint32_t header_kb;  // read at most besides the blocks, for the images' headers
+    int past_blocks = 0;  // blocks the byte 2 and the chain leave out, saved for their content
 };
 
 // Bytes the trace shows read from the card's window.
@@ -197,7 +199,30 @@ TEST_P(BackupImages, EveryImageOfAGoodChainNothingPastIt) {
     ASSERT_EQ(saved.size(), static_cast<size_t>(c.blocks) * 16384);
     EXPECT_TRUE(std::equal(saved.begin(), saved.end(), flash.begin()));
     expect_marks(run, 2 * c.blocks + 1);
-    EXPECT_LE(window_bytes_read(b.trace()), saved.size() + c.header_kb * 1024);
+    // Besides: the erased blocks up to the card's limit, looked at once, and
+    // the last block with content, found among them.
+    const uint32_t looked_at = (8 - c.blocks + (c.past_blocks != 0 ? 1 : 0)) * 16384;
+    EXPECT_LE(window_bytes_read(b.trace()), saved.size() + looked_at + c.header_kb * 1024);
+}
+
+// An image whose byte 2 says one block of four: the check sums all four and
+// the update programs them, so the backup must hold them to restore them.
+TEST(BackupContent, AnImageLongerThanItsLengthByteIsSavedWholeAndRestores) {
+    SimBench b;
+    b.write_file("IMG.BIN", make_rom(65536, 0x20));
+    b.write_file("OTHER.BIN", make_rom(16384, 0x20, true, true, 9));
+    vv::Run& run = b.start(standard_machine({{"W29C", 64}}),
+                           "img.bin<Enter>back.bin<Enter>other.bin<Enter>back.bin<Enter>");
+    ASSERT_EQ(update_card(run), Result::RES_PASS);
+    const auto flashed = b.flash();
+    ASSERT_EQ(backup_card(run), Result::RES_PASS);
+    const auto saved = b.read_file("back.bin");
+    ASSERT_EQ(saved.size(), 65536u);
+    EXPECT_TRUE(std::equal(saved.begin(), saved.end(), flashed.begin()));
+    ASSERT_EQ(update_card(run), Result::RES_PASS);
+    ASSERT_NE(b.flash(), flashed);
+    EXPECT_EQ(update_card(run), Result::RES_PASS);
+    EXPECT_EQ(b.flash(), flashed);
 }
 
 std::vector<uint8_t> without_pcir(std::vector<uint8_t> rom) {
@@ -216,10 +241,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(
         ::testing::Values("W29C", "MX29F", "AT49F"),
         ::testing::Values(ImagesCase{"two_images", two_image_rom(), 5, 1},
-                          // The first image's length byte decides, as for one image.
-                          ImagesCase{"broken_chain", without_second_signature(two_image_rom()), 3, 1},
-                          // One image: nothing read but the blocks, as ever.
-                          ImagesCase{"first_marked_last", two_image_rom(0x80), 3, 0},
+                          // Past the first image's length byte the second one is
+                          // content all the same.
+                          ImagesCase{"broken_chain", without_second_signature(two_image_rom()), 5, 1, 2},
+                          ImagesCase{"first_marked_last", two_image_rom(0x80), 5, 0, 2},
                           ImagesCase{"no_pci_structure", without_pcir(test::make_pci_image(32768, 0)), 2, 0},
                           // The second image's structure straddles a kilobyte.
                           ImagesCase{"structure_across_a_kilobyte",

@@ -6,6 +6,7 @@
 
 #include "app/operations.h"
 #include "app/dialogs.h"
+#include "flash/drivers.h"
 #include "image/save.h"
 #include "image/update.h"
 #include "support/rom_image.h"
@@ -132,6 +133,29 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"W29C", {{"load_timeout_pages", {132, 139, 142}}}, 1, Result::RES_HW_ERROR},
                       FaultCase{"W29C", {{"load_timeout_pages", {137, 139, 141}}}, 1, Result::RES_HW_ERROR}));
 
+// An erase that never finishes leaves a chip that cannot be programmed:
+// the update stops there, before any program command.
+TEST(UpdateOps, AFailedEraseStopsBeforeAnyProgramCommand) {
+    const std::pair<const char*, RomNumber> chips[] = {{"W29C", RomNumber::ROM_WIN29C},
+                                                       {"MX29F", RomNumber::ROM_MX29F},
+                                                       {"AT49F", RomNumber::ROM_AT49F}};
+    for (auto [chip, number] : chips) {
+        SCOPED_TRACE(chip);
+        const ChipFamily& f = *family_for(number);
+        const uint32_t erase = f.A1 << 8 | cmd::chip_erase, program = f.A1 << 8 | cmd::program;
+        SimBench b;
+        b.write_file("IMG.BIN", make_rom(32768, 0x40));
+        vv::Run& run = b.start(standard_machine({{.chip = chip, .rom_kb = 128}}), "img.bin<Enter>");
+        std::vector<uint32_t> cycles;
+        b.platform().out32_log = &cycles;
+        b.platform().poll_unsettled = [&] { return !cycles.empty() && cycles.back() == erase; };
+        EXPECT_EQ(update_card(run), Result::RES_HW_ERROR);
+        const auto at = std::find(cycles.begin(), cycles.end(), erase);
+        ASSERT_NE(at, cycles.end());
+        EXPECT_EQ(std::find(at, cycles.end(), program), cycles.end());
+    }
+}
+
 TEST(UpdateOps, ALockedBootBlockOutsideTheImageDoesNotMatter) {
     SimBench b;
     const auto image = make_rom(65536, 0x80);
@@ -187,8 +211,10 @@ TEST_P(Backups, SizeContentsAndMarks) {
     const char* chip = std::get<0>(GetParam());
     const LengthCase c = std::get<1>(GetParam());
     SimBench b;
-    // The chip starts out holding a ROM with this length byte.
+    // The chip starts out holding a ROM with this length byte, erased past
+    // its blocks.
     auto rom = make_rom(131072, c.b2);
+    std::fill(rom.begin() + c.blocks * 16384, rom.end(), 0xFF);
     b.write_file("card0.rom", rom);
     vv::Run& run = b.start(standard_machine({{chip, 128}}), "back.bin<Enter>");
     ASSERT_EQ(backup_card(run), Result::RES_PASS);
@@ -273,7 +299,8 @@ TEST(BackupOps, ABackupFedBackProgramsTheSameBytes) {
 
 TEST(BackupOps, ARomWithoutSignatureIsSavedAllTheSame) {
     SimBench b;
-    auto rom = make_rom(131072, 0x40, false);
+    auto rom = make_rom(32768, 0x40, false);
+    rom.resize(131072, 0xFF);
     b.write_file("card0.rom", rom);
     vv::Run& run = b.start(standard_machine({{"W29C", 64}}), "raw.bin<Enter>");
     ASSERT_EQ(backup_card(run), Result::RES_PASS);

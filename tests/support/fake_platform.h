@@ -152,10 +152,11 @@ public:
         ++commits;
         return handles.at(h).open;
     }
+    std::set<std::string> close_fails;  // names whose close says the data may not be on disk
     bool file_close(int h) override {
         bool was = handles.at(h).open;
         handles.at(h).open = false;
-        return was;
+        return was && !close_fails.count(handles.at(h).name);
     }
     bool file_size(int h, uint32_t* size) override {
         *size = static_cast<uint32_t>(files[handles.at(h).name].size());
@@ -188,7 +189,9 @@ public:
 
     // Heap
     int live_blocks = 0;
+    size_t heap_largest = SIZE_MAX;  // larger blocks are not there
     void* heap_alloc(size_t n) override {
+        if (n > heap_largest) return nullptr;
         ++live_blocks;
         return std::malloc(n);
     }

@@ -30,7 +30,7 @@ struct MachineDrive {
     Json disk{};         // A: and B: only: "ready", "none", ... or {{"error", N}}
     std::string dir{};   // the folder of the drive's files
     bool spin_up = false;  // the first access after a diskette goes in times out
-    int64_t read_error_after = -1;  // under --dos: bytes of file reads before a bad sector
+    int64_t read_error_after = -1;  // bytes of file reads before a bad sector
 };
 
 struct MachineFile {

@@ -28,6 +28,12 @@ public:
     std::vector<uint32_t>* out32_log = nullptr;  // their values, when set
     std::function<void()> after_out32;             // runs once each cycle is done
     std::function<bool()> fail_file_write;  // true: nothing is written, as on a full disk
+    std::function<bool()> poll_unsettled;   // true: a chip's status poll never settles
+
+    ReadPair read_pairs(uint32_t address, uint32_t max_pairs, uint8_t stop) override {
+        if (poll_unsettled && poll_unsettled()) return ReadPair{0x00, 0x40};
+        return SimPlatform::read_pairs(address, max_pairs, stop);
+    }
 
     uint16_t pci_write16(uint16_t l, uint16_t r, uint16_t v) override {
         if (fail_config_write && fail_config_write(r, v)) return 0x8700;
