@@ -62,8 +62,8 @@ void InteractiveReport::card_in_use(int16_t, uint16_t location, uint32_t holder)
     char rows[2][kInnerWidth + 3];
     box_row(rows[0], where);
     box_row(rows[1], by);
-    const char* const lines[] = {text::in_use_head[0], text::in_use_head[1], text::in_use_head[2],
-                                 text::in_use_head[3], rows[0], rows[1], text::esc_exit};
+    const char* const lines[] = {text::company, text::utility, text::divider, text::warning,
+                                 rows[0],       rows[1],       text::esc_exit};
     show_warning(con_, 25, lines);
 }
 

@@ -45,8 +45,8 @@ constexpr const char* no_io_ports[] = {
     esc_exit,
 };
 
-// The card in use by another run: its two middle rows are formatted.
-constexpr const char* in_use_head[] = {company, utility, divider, warning};
+// The card in use by another run: the two rows between warning and
+// esc_exit, each formatted into a box row.
 constexpr const char* in_use_where = "Quarn 66 at PCI %02X:%02X.%X is";
 constexpr const char* in_use_by = "in use by process %lu.";
 constexpr const char* in_use_by_unknown = "in use by another run.";

@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Bases, RealUnassigned, ::testing::Values(0x0000, 0xFFFE
 // meanwhile, updates the card as if it had been alone.
 TEST_F(RealProgram, ASecondRunFindsTheCardInUse) {
     const auto old = make_rom(131072, 0, true, true, 7);
-    const auto image = make_rom(32768, 0x40);
+    const auto image = make_rom(16384, 0x20);  // one block: each port output is a trap here
     write_file("card0.rom", old);
     write_file("kvx66.bin", image);
     write_machine(standard_machine({{.chip = "W29C", .rom_kb = 64}}));
