@@ -35,10 +35,13 @@ bool FlashLock::take(const std::string& path, std::vector<uint8_t>* contents, ui
     for (int k = 0; k < kTries && fd_ < 0; ++k) {
         int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0 && errno == ENOENT) {
+            // A file that cannot be made cannot be another run's either: the
+            // run goes on with its erased chip, and the write-back at its end
+            // says what is wrong.
             std::string error;
             if (!create_flash_file(path, std::vector<uint8_t>(kChipSize, 0xFF), &error) &&
                 !error.empty())
-                fail(path, error);
+                return true;
             continue;
         }
         if (fd < 0) fail(path, std::strerror(errno));

@@ -16,9 +16,11 @@ public:
     ~FlashLock();
 
     // Locks the file at `path` for the rest of the run (an erased chip's
-    // file is made first when there is none) and reads it into *contents.
-    // False when another process holds it, with that process in *holder
-    // (0: not known). Throws MachineError when the file cannot be used.
+    // file is made first when there is none) and reads it into *contents;
+    // true with *contents untouched when there is none and none can be
+    // made. False when another process holds it, with that process in
+    // *holder (0: not known). Throws MachineError when the file cannot be
+    // used.
     bool take(const std::string& path, std::vector<uint8_t>* contents, uint32_t* holder);
     bool held() const { return fd_ >= 0; }
 
