@@ -3,6 +3,7 @@
 #include "app/state.h"
 #include "app/texts.h"
 #include "seam/mem.h"
+#include "ui/format.h"
 
 namespace vv {
 
@@ -18,6 +19,17 @@ void BatchReport::no_card() { verbose_line(text::batch_no_card); }
 void BatchReport::no_pci_bios() { verbose_line(text::batch_no_pci_bios); }
 
 void BatchReport::no_io_ports() { verbose_line(text::batch_no_io_ports); }
+
+void BatchReport::card_in_use(int16_t card, uint16_t location, uint32_t holder) {
+    char line[96];
+    const unsigned bus = location >> 8, dev = (location >> 3) & 0x1F, fn = location & 0x7;
+    if (holder != 0)
+        format(line, sizeof line, text::batch_in_use, card, bus, dev, fn,
+               static_cast<unsigned long>(holder));
+    else
+        format(line, sizeof line, text::batch_in_use_unknown, card, bus, dev, fn);
+    verbose_line(line);
+}
 
 void BatchReport::both_models() {
     both_models_ = true;

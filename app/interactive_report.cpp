@@ -2,6 +2,7 @@
 
 #include "app/progress.h"
 #include "app/texts.h"
+#include "ui/format.h"
 #include "ui/input.h"
 
 namespace vv {
@@ -25,6 +26,20 @@ void show_warning(Console& con, int8_t left, const char* const (&rows)[N]) {
     reset_screen(con);
 }
 
+// The width inside a warning box's double lines.
+constexpr int kInnerWidth = 28;
+
+// "║ text… ║": `text` (at most kInnerWidth - 2 characters) one column in.
+void box_row(char* row, const char* text) {
+    int k = 0;
+    row[k++] = '\xBA';
+    row[k++] = ' ';
+    for (const char* t = text; *t != '\0' && k < kInnerWidth; ++t) row[k++] = *t;
+    while (k < kInnerWidth + 1) row[k++] = ' ';
+    row[k++] = '\xBA';
+    row[k] = '\0';
+}
+
 char mark_of(Job job) { return job == Job::backup ? kBackupMark : kUpdateMark; }
 
 }  // namespace
@@ -34,6 +49,23 @@ void InteractiveReport::no_card() { show_warning(con_, 25, text::no_card); }
 void InteractiveReport::no_pci_bios() { show_warning(con_, 25, text::no_pci_bios); }
 
 void InteractiveReport::no_io_ports() { show_warning(con_, 25, text::no_io_ports); }
+
+// The card's place and its holder, each in a row of the box's width.
+void InteractiveReport::card_in_use(int16_t, uint16_t location, uint32_t holder) {
+    char where[32], by[32];
+    format(where, sizeof where, text::in_use_where, location >> 8, (location >> 3) & 0x1F,
+           location & 0x7);
+    if (holder != 0)
+        format(by, sizeof by, text::in_use_by, static_cast<unsigned long>(holder));
+    else
+        format(by, sizeof by, text::in_use_by_unknown);
+    char rows[2][kInnerWidth + 3];
+    box_row(rows[0], where);
+    box_row(rows[1], by);
+    const char* const lines[] = {text::company, text::utility, text::divider, text::warning,
+                                 rows[0],       rows[1],       text::esc_exit};
+    show_warning(con_, 25, lines);
+}
 
 void InteractiveReport::both_models() { con_.printf("%s", text::both_models); }
 

@@ -13,6 +13,7 @@ public:
     void no_card() override;
     void no_pci_bios() override;
     void no_io_ports() override;
+    void card_in_use(int16_t card, uint16_t location, uint32_t holder) override;
     void both_models() override;
     int16_t choose_card(int16_t count) override;
     void unknown_chip() override;

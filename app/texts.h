@@ -45,6 +45,12 @@ constexpr const char* no_io_ports[] = {
     esc_exit,
 };
 
+// The card in use by another run: the two rows between warning and
+// esc_exit, each formatted into a box row.
+constexpr const char* in_use_where = "Quarn 66 at PCI %02X:%02X.%X is";
+constexpr const char* in_use_by = "in use by process %lu.";
+constexpr const char* in_use_by_unknown = "in use by another run.";
+
 constexpr const char* unknown_chip[] = {
     company, utility, divider, warning,
     "\xBA    The Flash Memory type   \xBA",
@@ -66,6 +72,10 @@ constexpr const char* select_tail[] = {
 constexpr const char* batch_no_card = "Fail: Talvero Quarn 66 is not found!\n";
 constexpr const char* batch_no_pci_bios = "Fail: This PC has no PCI BIOS!\n";
 constexpr const char* batch_no_io_ports = "Fail: Talvero Quarn 66 has no I/O ports!\n";
+constexpr const char* batch_in_use =
+    "Fail: Talvero Quarn 66 card %d (PCI %02X:%02X.%X) is in use by process %lu!\n";
+constexpr const char* batch_in_use_unknown =
+    "Fail: Talvero Quarn 66 card %d (PCI %02X:%02X.%X) is in use by another run!\n";
 constexpr const char* batch_unknown_chip = "Fail: The Flash Memory type is unknown!\n";
 
 constexpr const char* both_models = "K4 & K6 : could not be compossible";

@@ -35,6 +35,12 @@ uint8_t CARDEXIST(Flash fl, Report& report, Cards& cards) {
             report.no_io_ports();
             return 1;
         }
+        // Another run works on it: its commands and ours would interleave.
+        if (stop == kCardInUse) {
+            const uint16_t at = fl.fs.in_use_at;
+            report.card_in_use(static_cast<int16_t>(num + 1), at, fl.pf.card_holder(at));
+            return 1;
+        }
         if (NUM != 0 && num != 0) {
             report.both_models();
             return 1;

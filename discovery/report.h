@@ -32,6 +32,9 @@ public:
     // A card was found whose I/O base holds no address its ports can have
     // (unassigned, or all ones): nothing can be sent to it.
     virtual void no_io_ports() = 0;
+    // Another run works on card `card` (1-based among its model) at PCI
+    // `location`; `holder` is its process, 0 when not known.
+    virtual void card_in_use(int16_t card, uint16_t location, uint32_t holder) = 0;
     // Both card models in one machine: the run cannot go on.
     virtual void both_models() = 0;
     // The 0-based card to work on among `count` (at least 1), kNoCard or

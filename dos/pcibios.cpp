@@ -45,7 +45,7 @@ uint16_t DosPlatform::pci_find(uint16_t device, uint16_t vendor, uint16_t index,
     r.esi = index;
     vv_int1a(&r);
     const uint16_t status = status_of(r);
-    if (status == 0) *location = static_cast<uint16_t>(r.ebx);
+    if (status == 0 || status == kCardInUse) *location = static_cast<uint16_t>(r.ebx);
     return status;
 }
 

@@ -17,6 +17,8 @@ struct FlashState {
     // The ROM base register holds the sizing pattern: the card decodes its
     // ROM until flash access is disabled, which every way out makes sure of.
     bool rom_base_set = false;
+    // Where the card lies that pci_find last answered kCardInUse for.
+    uint16_t in_use_at = 0;
 };
 
 struct Flash {

@@ -7,6 +7,7 @@ uint16_t flash_setup(Flash fl, uint16_t DeviceID, uint16_t INDEX) {
     FlashState& fs = fl.fs;
     uint16_t location = 0;
     uint16_t status = pf.pci_find(DeviceID, kVendorId, INDEX, &location);
+    if (status == kCardInUse) fs.in_use_at = location;
     if (status != 0) return status;
     fs.busdevfun = location;
 

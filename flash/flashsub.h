@@ -33,8 +33,9 @@ constexpr bool io_base_usable(uint16_t io_base) {
     return io_base != 0 && io_base <= 0xFFFF - kLastPortOffset;
 }
 
-// 0 when the card was found and set up, else the failing BIOS status word
-// or kUnusableIoBase (then nothing was sent to a port).
+// 0 when the card was found and set up, else the failing BIOS status word,
+// kCardInUse (another run holds it: nothing was sent to it; its location is
+// in fl.fs.in_use_at) or kUnusableIoBase (then nothing was sent to a port).
 // Fixes the card's location, bios_size and ports in fl.fs.
 uint16_t flash_setup(Flash fl, uint16_t DeviceID, uint16_t INDEX);
 uint16_t flash_enable_flash_memory_access(Flash fl);

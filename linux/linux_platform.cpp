@@ -15,6 +15,7 @@ LinuxPlatform::LinuxPlatform(host::Frontend& frontend, LinuxConfig config)
       ports_(config_.port_calls, config_.lockdown),
       floppy_(config_.floppies, config_.mounts),
       names_(config_.floppies, config_.mounts),
+      locks_(config_.lock_folder),
       realtime_(config_.realtime_calls) {}
 
 // Before the first look at the bus: without the rights the answer would be
@@ -62,8 +63,21 @@ uint16_t LinuxPlatform::pci_find(uint16_t device, uint16_t vendor, uint16_t inde
     check_access_once();
     const PciDevice* card = nullptr;
     const uint16_t status = pci_.find(device, vendor, index, location, &card);
-    if (status == kPciSuccess) take_card(*card);
+    if (status != kPciSuccess) return status;
+    // The lock first: another run's card gets nothing from this one, not
+    // even the sysfs writes that wake it.
+    uint32_t holder = 0;
+    if (!locks_.take(card->name(), &holder)) {
+        holders_[*location] = holder;
+        return kCardInUse;
+    }
+    take_card(*card);
     return status;
+}
+
+uint32_t LinuxPlatform::card_holder(uint16_t location) {
+    const auto it = holders_.find(location);
+    return it != holders_.end() ? it->second : 0;
 }
 
 uint16_t LinuxPlatform::pci_read16(uint16_t location, uint16_t reg, uint16_t* value) {

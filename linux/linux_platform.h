@@ -4,10 +4,12 @@
 // the screen and keys through a front end.
 #pragma once
 #include <array>
+#include <map>
 #include <string>
 
 #include "host/host_platform.h"
 #include "linux/card_awake.h"
+#include "linux/card_lock.h"
 #include "linux/card_window.h"
 #include "linux/dos_names.h"
 #include "linux/floppy.h"
@@ -27,6 +29,7 @@ struct LinuxConfig {
     std::string lockdown = "/sys/kernel/security/lockdown";
     std::array<std::string, 2> floppies = {"/dev/fd0", "/dev/fd1"};
     std::string mounts = "/proc/mounts";
+    std::string lock_folder = "/run/lock";  // one lock file per card, by PCI address
     PortCalls port_calls = kernel_port_calls();
     RealtimeCalls realtime_calls = kernel_realtime_calls();
 };
@@ -39,6 +42,7 @@ public:
                       uint16_t* location) override;
     uint16_t pci_read16(uint16_t location, uint16_t reg, uint16_t* value) override;
     uint16_t pci_write16(uint16_t location, uint16_t reg, uint16_t value) override;
+    uint32_t card_holder(uint16_t location) override;
 
     void out8(uint16_t port, uint8_t value) override { ports_.out8(port, value); }
     void out32(uint16_t port, uint32_t value) override { ports_.out32(port, value); }
@@ -74,6 +78,8 @@ private:
     Window window_;
     Floppy floppy_;
     DosNames names_;
+    CardLocks locks_;  // before awake_: held until the card is put back
+    std::map<uint16_t, uint32_t> holders_;  // location -> process, of cards found in use
     CardAwake awake_;  // last but one: its undo writes through pci_
     RealtimeHold realtime_;
     int busy_depth_ = 0;

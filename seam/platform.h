@@ -29,6 +29,12 @@ constexpr int kFileExists = -2;
 // supported"): every PCI call answers it.
 constexpr uint16_t kNoPciBios = 0x8100;
 
+// pci_find's answer for a card that another run is working on: it was
+// found (its location is given) and nothing may be sent to it. No PCI BIOS
+// code (those lie below 0x9000), and only a high byte, so that it passes
+// through INT 1Ah as a BIOS code does.
+constexpr uint16_t kCardInUse = 0xF000;
+
 // Port 0xEB: a write there does nothing but take about 1 us of bus time.
 constexpr uint16_t kDelayPort = 0xEB;
 
@@ -50,6 +56,12 @@ public:
                               uint16_t* location) = 0;
     virtual uint16_t pci_read16(uint16_t location, uint16_t reg, uint16_t* value) = 0;
     virtual uint16_t pci_write16(uint16_t location, uint16_t reg, uint16_t value) = 0;
+    // The process of the run that holds the card at `location`, once
+    // pci_find answered kCardInUse for it; 0 when that cannot be known.
+    virtual uint32_t card_holder(uint16_t location) {
+        (void)location;
+        return 0;
+    }
 
     // I/O ports. Port 0xEB, the delay port, is an ordinary port here.
     virtual void out8(uint16_t port, uint8_t value) = 0;

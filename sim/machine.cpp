@@ -44,7 +44,12 @@ Machine::Machine(const MachineConfig& config)
       dos_fail_allowed_(config.dos_fail_allowed),
       dos_version_(config.dos_version),
       read_budget_{config.diskettes[0].read_error_after, config.diskettes[1].read_error_after} {
-    for (const CardConfig& c : config.cards) cards_.push_back(std::make_unique<PciCard>(c));
+    for (const CardConfig& c : config.cards) {
+        cards_.push_back(std::make_unique<PciCard>(c));
+        locks_.push_back(std::make_unique<FlashLock>());
+    }
+    holds_.assign(cards_.size(), Hold::untried);
+    holders_.assign(cards_.size(), 0);
     rebuild_decoding();
 }
 
@@ -60,11 +65,35 @@ uint16_t Machine::location_of(size_t index) {
     return static_cast<uint16_t>((kFirstSlot + index) << 3);
 }
 
-PciCard* Machine::card_at(uint16_t location) {
-    if ((location & 0xFF07) != 0) return nullptr;  // bus 0, function 0 only
+size_t Machine::index_at(uint16_t location) const {
+    if ((location & 0xFF07) != 0) return cards_.size();  // bus 0, function 0 only
     const size_t slot = location >> 3;
-    if (slot < kFirstSlot || slot - kFirstSlot >= cards_.size()) return nullptr;
-    return cards_[slot - kFirstSlot].get();
+    if (slot < kFirstSlot || slot - kFirstSlot >= cards_.size()) return cards_.size();
+    return slot - kFirstSlot;
+}
+
+PciCard* Machine::card_at(uint16_t location) {
+    const size_t index = index_at(location);
+    return index < cards_.size() ? cards_[index].get() : nullptr;
+}
+
+bool Machine::hold(size_t index) {
+    if (holds_[index] == Hold::held) return true;
+    PciCard& card = *cards_[index];
+    std::vector<uint8_t> contents;
+    if (card.config().flash.empty() ||
+        locks_[index]->take(card.config().flash, &contents, &holders_[index])) {
+        if (!contents.empty()) card.chip()->reload(contents);
+        holds_[index] = Hold::held;
+        return true;
+    }
+    holds_[index] = Hold::refused;
+    return false;
+}
+
+uint32_t Machine::holder(uint16_t location) const {
+    const size_t index = index_at(location);
+    return index < cards_.size() ? holders_[index] : 0;
 }
 
 // Decoding follows the configuration registers: rebuilt after every
@@ -72,8 +101,9 @@ PciCard* Machine::card_at(uint16_t location) {
 void Machine::rebuild_decoding() {
     mem_count_ = 0;
     io_count_ = 0;
-    for (const auto& card : cards_) {
-        if (card->io_enabled() && card->io_assigned()) io_[io_count_++] = {card->io_base(), card.get()};
+    for (size_t i = 0; i < cards_.size(); ++i) {
+        PciCard* card = cards_[i].get();
+        if (card->io_enabled() && card->io_assigned()) io_[io_count_++] = {card->io_base(), card, i};
         if (card->memory_enabled() && card->chip() != nullptr)
             mem_[mem_count_++] = {card->window(), kWindowSize, card->chip()};
     }
@@ -101,9 +131,10 @@ uint16_t Machine::pci_find(uint16_t device, uint16_t vendor, uint16_t index, uin
             if (vendor != kVendorId || cards_[i]->device() != device) continue;
             if (n++ != index) continue;
             if (!cards_[i]->hidden()) {
-                status = kPciSuccessful;
                 found = location_of(i);
                 *location = found;
+                // Another run works on it: found, but nothing may reach it.
+                status = hold(i) ? kPciSuccessful : kCardInUse;
             }
             break;
         }
@@ -142,8 +173,9 @@ uint16_t Machine::pci_write16(uint16_t location, uint16_t reg, uint16_t value) {
     uint16_t status = kPciSuccessful;
     if ((reg & 1) != 0 || reg > 0xFE) {
         status = kPciBadRegisterNumber;
-    } else if (PciCard* card = card_at(location)) {
-        status = card->config_write(reg, value);
+    } else if (const size_t index = index_at(location); index < cards_.size()) {
+        hold_for_write(index);
+        status = cards_[index]->config_write(reg, value);
         rebuild_decoding();
     }
     if (trace_ != nullptr)
@@ -344,12 +376,14 @@ std::vector<std::string> Machine::save_flash() {
     flush_delay();
     if (trace_ != nullptr) std::fflush(trace_);
     std::vector<std::string> failures;
-    for (const auto& card : cards_) {
-        FlashChip* chip = card->chip();
+    for (size_t i = 0; i < cards_.size(); ++i) {
+        FlashChip* chip = cards_[i]->chip();
         if (chip == nullptr) continue;
         if (!powered_off_) chip->power_off();
+        // Only a card this run held: any other copy may be stale.
+        if (holds_[i] != Hold::held) continue;
         std::string error;
-        const std::string& path = card->config().flash;
+        const std::string& path = cards_[i]->config().flash;
         if (!path.empty() && !write_flash_file(path, chip->contents(), &error))
             failures.push_back(error);
     }

@@ -19,6 +19,7 @@
 #include "seam/platform.h"
 #include "sim/keyscript.h"
 #include "sim/machine/diskette.h"
+#include "sim/machine/flash_lock.h"
 #include "sim/machine/machine_config.h"
 #include "sim/machine/pci_card.h"
 
@@ -102,6 +103,16 @@ public:
     // each flash file that could not be written.
     std::vector<std::string> save_flash();
 
+    // One run per card: card `index`'s flash file is locked for this run
+    // and the chip loaded from it as it is now, when the card is found or
+    // first written to. False when another run holds it; then this run
+    // never writes that flash file back. A card without a flash file is
+    // this run's alone.
+    bool hold(size_t index);
+    // The process of the run that held the card at `location` when it was
+    // last found; 0 when not known.
+    uint32_t holder(uint16_t location) const;
+
     // For tests and benchmarks.
     uint64_t now_ns() const { return clock_ns_; }
     size_t card_count() const { return cards_.size(); }
@@ -125,9 +136,17 @@ private:
     struct IoRange {
         uint16_t base;
         PciCard* card;
+        size_t index;
     };
+    enum class Hold : uint8_t { untried, held, refused };
 
     PciCard* card_at(uint16_t location);
+    // The index of the card at `location`, or cards_.size().
+    size_t index_at(uint16_t location) const;
+    // A write reaches card `index`: held first, once.
+    [[gnu::always_inline]] void hold_for_write(size_t index) {
+        if (holds_[index] == Hold::untried) hold(index);
+    }
     void rebuild_decoding();
     [[gnu::always_inline]] uint8_t read_byte(uint32_t address) {
         for (size_t i = 0; i < mem_count_; ++i) {
@@ -136,11 +155,13 @@ private:
         }
         return 0xFF;  // nothing decodes: the bus floats high
     }
+    // The card whose ports take an output to `port`, held for this run.
     [[gnu::always_inline]] PciCard* io_card(uint16_t port, uint16_t* offset) {
         for (size_t i = 0; i < io_count_; ++i) {
             const uint16_t o = static_cast<uint16_t>(port - io_[i].base);
             if (o < kIoSize) {
                 *offset = o;
+                hold_for_write(io_[i].index);
                 return io_[i].card;
             }
         }
@@ -157,6 +178,9 @@ private:
     void flush_delay();
 
     std::vector<std::unique_ptr<PciCard>> cards_;
+    std::vector<Hold> holds_;
+    std::vector<std::unique_ptr<FlashLock>> locks_;
+    std::vector<uint32_t> holders_;  // per card: the other run's process, when refused
     // Plain arrays: they are searched on every access, also in unoptimised builds.
     MemRange mem_[2 * kMaxCards] = {};  // windows, then enabled ROM decodes
     size_t mem_count_ = 0;

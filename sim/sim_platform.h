@@ -23,6 +23,7 @@ public:
     uint16_t pci_write16(uint16_t location, uint16_t reg, uint16_t value) override {
         return machine_.pci_write16(location, reg, value);
     }
+    uint32_t card_holder(uint16_t location) override { return machine_.holder(location); }
     void out8(uint16_t port, uint8_t value) override { machine_.out8(port, value); }
     void out32(uint16_t port, uint32_t value) override { machine_.out32(port, value); }
     void unreal_start() override {}

@@ -41,6 +41,10 @@ FlashChip::FlashChip(const ChipDescriptor& descriptor, uint8_t maker, uint8_t de
       array_(contents.size() == kChipSize ? contents : std::vector<uint8_t>(kChipSize, 0xFF)),
       cells_(array_.data()) {}
 
+void FlashChip::reload(const std::vector<uint8_t>& contents) {
+    if (contents.size() == array_.size()) std::copy(contents.begin(), contents.end(), array_.begin());
+}
+
 void FlashChip::power_off() {
     if (mode_ == Mode::loading) program_page(last_load_ + d_.load_end_ns);
 }

@@ -56,6 +56,9 @@ public:
     void power_cut(uint64_t now, bool tear);
 
     const std::vector<uint8_t>& contents() const { return array_; }
+    // The array as a flash file holds it now (kChipSize bytes), before any
+    // command reached the chip.
+    void reload(const std::vector<uint8_t>& contents);
     // Busy with a program or erase (or stuck after a failed one) at `now`.
     bool busy(uint64_t now);
 

@@ -1,26 +1,69 @@
 #include "sim/machine/flash_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 namespace vv::sim {
+namespace {
 
-bool write_flash_file(const std::string& path, const std::vector<uint8_t>& data, std::string* error) {
-    const std::string temp = path + ".new";
+// `data` in a file created new beside `path`; its name in *temp. False with
+// *error set when it could not be written whole (nothing is left then).
+bool write_temporary(const std::string& path, const std::vector<uint8_t>& data, std::string* temp,
+                     std::string* error) {
+    std::string name = path + ".XXXXXX";
     errno = 0;
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    bool ok = f != nullptr;
+    const int fd = ::mkstemp(name.data());
+    bool ok = fd >= 0;
     if (ok) {
-        ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-        ok = std::fclose(f) == 0 && ok;
+        // The mode a file made with fopen would have: mkstemp's is 0600.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
+        size_t done = 0;
+        while (ok && done < data.size()) {
+            const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+            ok = n > 0;
+            if (ok) done += static_cast<size_t>(n);
+        }
+        ok = ::close(fd) == 0 && ok;
     }
-    if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
     if (!ok) {
         *error = "cannot write " + path + ": " + (errno != 0 ? std::strerror(errno) : "write failed");
-        std::remove(temp.c_str());
+        if (fd >= 0) ::unlink(name.c_str());
+        return false;
     }
-    return ok;
+    *temp = name;
+    return true;
+}
+
+}  // namespace
+
+bool write_flash_file(const std::string& path, const std::vector<uint8_t>& data, std::string* error) {
+    std::string temp;
+    if (!write_temporary(path, data, &temp, error)) return false;
+    if (std::rename(temp.c_str(), path.c_str()) == 0) return true;
+    *error = "cannot write " + path + ": " + std::strerror(errno);
+    ::unlink(temp.c_str());
+    return false;
+}
+
+// A link takes the name only if it is free: a file someone made meanwhile
+// is never replaced.
+bool create_flash_file(const std::string& path, const std::vector<uint8_t>& data, std::string* error) {
+    std::string temp;
+    if (!write_temporary(path, data, &temp, error)) return false;
+    const bool linked = ::link(temp.c_str(), path.c_str()) == 0;
+    const int err = errno;
+    ::unlink(temp.c_str());
+    if (linked) return true;
+    if (err == EEXIST) error->clear();
+    else *error = "cannot write " + path + ": " + std::strerror(err);
+    return false;
 }
 
 }  // namespace vv::sim

@@ -157,6 +157,54 @@ INSTANTIATE_TEST_SUITE_P(
                       IoBaseCase{"highest_that_fits", 0xFFE1, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A card another run holds ends the search at once, before anything is
+// written to it or to the cards after it: a box naming its place and the
+// holder where the platform knows it, or one line under "/v".
+struct InUseCase {
+    const char* name;
+    int in_use;  // index of the held card among three
+    uint32_t holder;
+    const char* box_row;
+    const char* line;
+};
+
+class DiscoveryInUse : public Discovery, public ::testing::WithParamInterface<InUseCase> {};
+
+TEST_P(DiscoveryInUse, NothingIsWrittenToTheHeldCardOrAfterIt) {
+    const InUseCase& c = GetParam();
+    add_cards(0x4B34, 3);
+    pf.cards[static_cast<size_t>(c.in_use)].in_use = true;
+    pf.cards[static_cast<size_t>(c.in_use)].holder = c.holder;
+    const auto untouched = [&] {
+        for (const auto& w : pf.config_writes) EXPECT_LT(w.loc >> 3, c.in_use) << w.reg;
+        EXPECT_EQ(pf.out8s.size(), 3u * static_cast<size_t>(c.in_use));  // control port, delay
+        EXPECT_TRUE(pf.out32s.empty());
+    };
+    pf.keys = {};
+    EXPECT_THROW(find_cards(run), test::OutOfKeys);  // the box waits for ESC
+    untouched();
+    const std::string place = "\xBA Quarn 66 at PCI 00:" + std::string(c.in_use == 0 ? "00" : "02") + ".0 is \xBA";
+    EXPECT_EQ(row_text(s(), 12, 25, 54), "\xBA  Warning :                 \xBA");
+    EXPECT_EQ(row_text(s(), 13, 25, 54), place);
+    EXPECT_EQ(row_text(s(), 14, 25, 54), c.box_row);
+    EXPECT_EQ(row_text(s(), 15, 25, 54), "\xBA          ESC : Exit        \xBA");
+
+    pf.config_writes.clear();
+    pf.out8s.clear();
+    EXPECT_EQ(find_cards_in_verbose_batch(), 1);
+    EXPECT_EQ(pf.out, c.line);
+    untouched();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DiscoveryInUse,
+    ::testing::Values(
+        InUseCase{"first_holder_known", 0, 4194304, "\xBA in use by process 4194304. \xBA",
+                  "Fail: Talvero Quarn 66 card 1 (PCI 00:00.0) is in use by process 4194304!\r\n"},
+        InUseCase{"third_holder_unknown", 2, 0, "\xBA in use by another run.     \xBA",
+                  "Fail: Talvero Quarn 66 card 3 (PCI 00:02.0) is in use by another run!\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Discovery, NoCardBoxAsDrawn) {
     pf.keys = {};
     EXPECT_THROW(find_cards(run), test::OutOfKeys);

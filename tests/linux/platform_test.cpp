@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <vector>
 
 #include "app/verovave.h"
@@ -41,6 +43,14 @@ protected:
         config_.floppies = {dir_ / "fd0", dir_ / "fd1"};
         config_.mounts = dir_ / "mounts";
         config_.port_calls = PortCalls{&record_ioperm, &refuse_iopl};
+        ASSERT_EQ(::mkdir((dir_ / "lock").c_str(), 01777), 0);
+        config_.lock_folder = dir_ / "lock";
+    }
+    std::string lock_file() const { return dir_ / "lock/verovave-0000:01:00.0.lock"; }
+    // A card at 01:00.0 with its window.
+    void one_card() {
+        bus(test::dump_device("01:00.0", 0x1C7E, 0x4B34, 0xD001, 0xFEB00000));
+        test::write_text(card_dir() + "/resource5", test::pattern<std::string>(128 * 1024));
     }
     void bus(const std::string& dump) {
         test::write_text(dir_ / "dump", dump);
@@ -295,6 +305,95 @@ TEST_F(PlatformTest, CreateNewTakesOnlyAFreeNameAndReadOnlyFilesStay) {
     EXPECT_TRUE(platform.file_rename((dir_ / "new.tmp").c_str(), (dir_ / "theirs.tmp").c_str()));
     EXPECT_EQ(test::read_text(dir_ / "theirs.tmp"), "new");
 }
+
+}  // namespace
+}  // namespace vv::lnx
+
+namespace vv::lnx {
+namespace {
+
+// Every file under `dir` with its contents: what a run left there.
+std::map<std::string, std::string> files_under(const std::string& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+        if (e.is_regular_file()) files[e.path().string()] = test::read_text(e.path().string());
+    return files;
+}
+
+// One run per card: the first run's lock stops a second one at the find,
+// before the card's sysfs files or ports are touched, and names the holder;
+// the lock goes with the run, leaving nothing stale.
+TEST_F(PlatformTest, ASecondRunFindsTheCardInUseBeforeTouchingIt) {
+    if (!privileged()) GTEST_SKIP() << "needs root";
+    one_card();
+    uint16_t location = 0;
+    {
+        LinuxPlatform first(frontend_, config_);
+        ASSERT_EQ(first.pci_find(0x4B34, 0x1C7E, 0, &location), 0);
+        ASSERT_EQ(first.pci_find(0x4B34, 0x1C7E, 0, &location), 0);  // its own lock again
+        struct stat st {};
+        ASSERT_EQ(::lstat(lock_file().c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, 0600u);  // no one else can open it, let alone lock it
+
+        const auto sysfs = files_under(config_.sysfs_devices);
+        g_grants.clear();
+        LinuxPlatform second(frontend_, config_);
+        location = 0;
+        EXPECT_EQ(second.pci_find(0x4B34, 0x1C7E, 0, &location), kCardInUse);
+        EXPECT_EQ(location, 0x0100);
+        EXPECT_EQ(second.card_holder(location), static_cast<uint32_t>(::getpid()));
+        EXPECT_TRUE(g_grants.empty());
+        EXPECT_EQ(files_under(config_.sysfs_devices), sysfs);
+    }
+    LinuxPlatform later(frontend_, config_);
+    EXPECT_EQ(later.pci_find(0x4B34, 0x1C7E, 0, &location), 0);
+}
+
+// A lock file that another user could have put there, or that leads
+// elsewhere: the run stops with one line, before the card is touched, and
+// nothing is created or changed where it leads.
+struct LockFileCase {
+    const char* name;
+    const char* says;
+};
+
+class PlatformLockFile : public PlatformTest, public ::testing::WithParamInterface<LockFileCase> {};
+
+TEST_P(PlatformLockFile, RefusedWithOneLineAndNothingCreatedOrChanged) {
+    if (!privileged()) GTEST_SKIP() << "needs root";
+    const std::string kind = GetParam().name;
+    one_card();
+    ASSERT_EQ(::mkdir((dir_ / "elsewhere").c_str(), 0755), 0);
+    const std::string target = dir_ / "elsewhere/target";
+    if (kind != "link_to_nothing") test::write_text(target, "someone's file");
+    if (kind == "link_to_a_file" || kind == "link_to_nothing")
+        ASSERT_EQ(::symlink(target.c_str(), lock_file().c_str()), 0);
+    if (kind == "another_users_file") {
+        test::write_text(lock_file(), "");
+        ASSERT_EQ(::chown(lock_file().c_str(), 1234, 1234), 0);
+    }
+    if (kind == "hard_link") ASSERT_EQ(::link(target.c_str(), lock_file().c_str()), 0);
+    if (kind == "fifo") ASSERT_EQ(::mkfifo(lock_file().c_str(), 0600), 0);
+    const auto before = files_under(dir_ / "elsewhere");
+    const auto sysfs = files_under(config_.sysfs_devices);
+
+    const std::string said = find_refusal();
+    EXPECT_EQ(said, "cannot lock the card at 0000:01:00.0 for this run: " + lock_file() + " " +
+                        GetParam().says + "; remove it and run verovave again");
+    EXPECT_TRUE(g_grants.empty());
+    EXPECT_EQ(files_under(dir_ / "elsewhere"), before);
+    EXPECT_EQ(files_under(config_.sysfs_devices), sysfs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PlatformLockFile,
+    ::testing::Values(LockFileCase{"link_to_a_file", "is a symbolic link"},
+                      LockFileCase{"link_to_nothing", "is a symbolic link"},
+                      LockFileCase{"another_users_file", "belongs to user 1234, not to root"},
+                      LockFileCase{"hard_link", "has other names (hard links)"},
+                      LockFileCase{"fifo", "is not a regular file"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vv::lnx

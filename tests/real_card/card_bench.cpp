@@ -5,30 +5,35 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include "real_card/bench_env.h"
+#include "support/temp_dir.h"
 
 namespace vv::test {
+namespace {
 
-std::string real_program_unavailable() {
-    if (::access("/dev/fuse", R_OK | W_OK) != 0) return "/dev/fuse is not usable here";
-    if (::geteuid() != 0) return "needs root: a mount namespace and a FUSE mount";
-    if (::access("/sys/bus/pci", F_OK) != 0) return "no /sys/bus/pci to mount over";
-    return "";
-}
+// The program's lock folder, as it knows it.
+constexpr const char* kLockFolder = "/run/lock";
 
-ProgramRun run_real_program(const std::filesystem::path& machine_file,
-                            const std::filesystem::path& dir, const std::vector<std::string>& args,
-                            const std::filesystem::path& trace) {
-    const std::string machine = std::filesystem::absolute(machine_file).string();
-    const std::string trace_path = std::filesystem::absolute(trace).string();
+std::vector<std::string> command(const std::vector<std::string>& args) {
     std::vector<std::string> argv{VV_VEROVAVE};
     argv.insert(argv.end(), args.begin(), args.end());
-    return run_program(argv, [&] {
-        // Only this process sees the emulated bus in place of the real one.
+    return argv;
+}
+
+// What the child does before it becomes verovave.
+std::function<void()> bench(const std::filesystem::path& machine_file,
+                            const std::filesystem::path& dir, const std::filesystem::path& trace,
+                            const std::filesystem::path& locks) {
+    return [machine = std::filesystem::absolute(machine_file).string(), dir,
+            trace_path = std::filesystem::absolute(trace).string(), locks] {
+        // Only this process sees the emulated bus in place of the real one,
+        // and the test's lock folder in place of the system's.
         if (::unshare(CLONE_NEWNS) != 0 ||
             ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
             ::_exit(122);
+        if (::mount(locks.c_str(), kLockFolder, nullptr, MS_BIND, nullptr) != 0) ::_exit(125);
         if (::chdir(dir.c_str()) != 0) ::_exit(123);
         ::setenv(bench_env::kMachineVariable, machine.c_str(), 1);
         ::setenv(bench_env::kTraceVariable, trace_path.c_str(), 1);
@@ -36,7 +41,32 @@ ProgramRun run_real_program(const std::filesystem::path& machine_file,
         ::setenv("ASAN_OPTIONS", "verify_asan_link_order=0:handle_segv=0:allow_user_segv_handler=1", 1);
         ::setenv("VEROVAVE_FLOPPY_A", "", 1);
         ::setenv("VEROVAVE_FLOPPY_B", "", 1);
-    });
+    };
+}
+
+}  // namespace
+
+std::string real_program_unavailable() {
+    if (::access("/dev/fuse", R_OK | W_OK) != 0) return "/dev/fuse is not usable here";
+    if (::geteuid() != 0) return "needs root: a mount namespace and a FUSE mount";
+    if (::access("/sys/bus/pci", F_OK) != 0) return "no /sys/bus/pci to mount over";
+    if (::access(kLockFolder, F_OK) != 0) return std::string("no ") + kLockFolder + " to mount over";
+    return "";
+}
+
+ProgramRun run_real_program(const std::filesystem::path& machine_file,
+                            const std::filesystem::path& dir, const std::vector<std::string>& args,
+                            const std::filesystem::path& trace,
+                            const std::filesystem::path& locks) {
+    TempDir own("vv-real-locks");
+    return run_program(command(args), bench(machine_file, dir, trace, locks.empty() ? own.path() : locks));
+}
+
+pid_t start_real_program(const std::filesystem::path& machine_file,
+                         const std::filesystem::path& dir, const std::vector<std::string>& args,
+                         const std::filesystem::path& trace, const std::filesystem::path& locks,
+                         const std::filesystem::path& output) {
+    return start_program(command(args), output, bench(machine_file, dir, trace, locks));
 }
 
 }  // namespace vv::test

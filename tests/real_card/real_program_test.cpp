@@ -3,6 +3,7 @@
 // verovave-sim on the same machine: the same output, the same flash and the
 // same bus cycles.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "real_card/card_bench.h"
 #include "support/files.h"
@@ -10,6 +11,7 @@
 #include "support/sim_harness.h"
 #include "support/text.h"
 #include "support/trace_files.h"
+#include "term/trace_tap.h"
 
 namespace vv::test {
 namespace {
@@ -111,6 +113,88 @@ TEST_P(RealUnassigned, StopsBeforeAnyPortOutput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bases, RealUnassigned, ::testing::Values(0x0000, 0xFFFE));
+
+// Two runs at once on one card: the second finds it locked, names the
+// first, and writes nothing to it; the first, held at its chip erase
+// meanwhile, updates the card as if it had been alone.
+TEST_F(RealProgram, ASecondRunFindsTheCardInUse) {
+    const auto old = make_rom(131072, 0, true, true, 7);
+    const auto image = make_rom(16384, 0x20);  // one block: each port output is a trap here
+    write_file("card0.rom", old);
+    write_file("kvx66.bin", image);
+    write_machine(standard_machine({{.chip = "W29C", .rom_kb = 64}}));
+    const TempDir locks("vv-real-locks"), output("vv-real-first");
+    const std::vector<std::string> args{"/f", "kvx66.bin", "/v"};
+
+    TraceTap tap(traces_->path() / "first.fifo", "00555510");  // the first run's chip erase
+    const pid_t first = start_real_program(dir / "machine.json", dir, args,
+                                           traces_->path() / "first.fifo", locks.path(), output.path());
+    ASSERT_GT(first, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!tap.at_marker() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(tap.at_marker());
+
+    const ProgramRun second = run_real_program(dir / "machine.json", dir, args, real_trace(), locks.path());
+    EXPECT_EQ(second.code, 1) << second.err;
+    EXPECT_EQ(second.out, "Fail: Talvero Quarn 66 card 1 (PCI 00:08.0) is in use by process " +
+                              std::to_string(first) + "!\n");
+    for (const std::string& line : lines_of(read_text(real_trace())))
+        EXPECT_EQ(line.substr(0, 5), "cfgr ") << line;
+    EXPECT_EQ(read_file("card0.rom"), old);
+
+    tap.go_on();
+    const ProgramRun done = finish_program(first, output.path());
+    EXPECT_EQ(done.code, 0) << done.err;
+    EXPECT_EQ(done.out, "Updating card 1 of 1..Pass!\n\n");
+    std::vector<uint8_t> programmed(131072, 0xFF);
+    std::copy(image.begin(), image.end(), programmed.begin());
+    EXPECT_EQ(read_file("card0.rom"), programmed);
+}
+
+}  // namespace
+}  // namespace vv::test
+
+namespace vv::test {
+namespace {
+
+// A link planted at the card's lock file, to a file or to nothing: the
+// program refuses with one line before the card is touched, and nothing is
+// created or changed where the link leads.
+class RealLockLink : public RealProgram, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RealLockLink, RefusedWithOneLine) {
+    const bool target_there = GetParam();
+    const auto old = make_rom(131072, 0, true, true, 7);
+    write_file("card0.rom", old);
+    write_file("kvx66.bin", make_rom(32768, 0x40));
+    write_machine(standard_machine({{.chip = "W29C", .rom_kb = 64}}));
+    const TempDir locks("vv-real-locks"), elsewhere("vv-real-elsewhere");
+    const std::filesystem::path target = elsewhere / "target";
+    if (target_there) write_bytes(target, {'x'});
+    const std::string lock = (locks / "verovave-0000:00:08.0.lock").string();
+    ASSERT_EQ(::symlink(target.c_str(), lock.c_str()), 0);
+
+    const ProgramRun real =
+        run_real_program(dir / "machine.json", dir, {"/f", "kvx66.bin", "/v"}, real_trace(), locks.path());
+    EXPECT_EQ(real.code, 1);
+    // The program sees the folder where the system's lock folder is.
+    EXPECT_EQ(real.err,
+              "verovave: cannot lock the card at 0000:00:08.0 for this run: "
+              "/run/lock/verovave-0000:00:08.0.lock is a symbolic link; remove it and run verovave again\n");
+    EXPECT_EQ(real.out, "");
+    for (const std::string& line : lines_of(read_text(real_trace())))
+        EXPECT_EQ(line.substr(0, 5), "cfgr ") << line;
+    EXPECT_EQ(read_file("card0.rom"), old);
+    if (target_there) {
+        EXPECT_EQ(read_bytes(target), std::vector<uint8_t>{'x'});
+    } else {
+        EXPECT_FALSE(std::filesystem::exists(target));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, RealLockLink, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "to_a_file" : "to_nothing"; });
 
 }  // namespace
 }  // namespace vv::test

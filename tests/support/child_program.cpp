@@ -11,8 +11,8 @@
 
 namespace vv::test {
 
-ProgramRun run_program(const std::vector<std::string>& argv, const std::function<void()>& prepare) {
-    TempDir dir;
+pid_t start_program(const std::vector<std::string>& argv, const std::filesystem::path& dir,
+                    const std::function<void()>& prepare) {
     const std::string out_path = dir / "out", err_path = dir / "err";
     std::fflush(nullptr);
     const pid_t pid = ::fork();
@@ -30,13 +30,22 @@ ProgramRun run_program(const std::vector<std::string>& argv, const std::function
         ::execv(args[0], args.data());
         ::_exit(121);
     }
+    return pid;
+}
+
+ProgramRun finish_program(pid_t pid, const std::filesystem::path& dir) {
     int status = 0;
     ::waitpid(pid, &status, 0);
     ProgramRun result;
     result.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.out = read_text(out_path);
-    result.err = read_text(err_path);
+    result.out = read_text(dir / "out");
+    result.err = read_text(dir / "err");
     return result;
+}
+
+ProgramRun run_program(const std::vector<std::string>& argv, const std::function<void()>& prepare) {
+    TempDir dir;
+    return finish_program(start_program(argv, dir.path(), prepare), dir.path());
 }
 
 }  // namespace vv::test

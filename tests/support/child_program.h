@@ -1,6 +1,9 @@
 // A program run as a child process: no input, its standard output and
 // error output collected.
 #pragma once
+#include <sys/types.h>
+
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,5 +20,11 @@ struct ProgramRun {
 // code of its own, when it cannot go on.
 ProgramRun run_program(const std::vector<std::string>& argv,
                        const std::function<void()>& prepare = {});
+
+// The same, started and left running: its output goes to out and err in
+// `dir`; finish_program waits for it and collects them.
+pid_t start_program(const std::vector<std::string>& argv, const std::filesystem::path& dir,
+                    const std::function<void()>& prepare = {});
+ProgramRun finish_program(pid_t pid, const std::filesystem::path& dir);
 
 }  // namespace vv::test

@@ -22,6 +22,8 @@ struct FakeCard {
     std::map<uint16_t, uint16_t> regs;
     std::set<uint16_t> read_fails, write_fails;
     bool hidden = false;
+    bool in_use = false;  // another run holds it: found, answered kCardInUse
+    uint32_t holder = 0;  // that run's process, 0: not known
 };
 
 class FakePlatform : public Platform, public KeyList {
@@ -37,12 +39,13 @@ public:
             if (seen++ == index) {
                 if (cards[k].hidden) return 0x8600;
                 *loc = static_cast<uint16_t>(k << 3);
-                return 0;
+                return cards[k].in_use ? kCardInUse : 0;
             }
         }
         return 0x8600;
     }
     FakeCard& card_at(uint16_t loc) { return cards.at(loc >> 3); }
+    uint32_t card_holder(uint16_t loc) override { return card_at(loc).holder; }
     uint16_t pci_read16(uint16_t loc, uint16_t reg, uint16_t* value) override {
         FakeCard& c = card_at(loc);
         if (c.read_fails.count(reg)) return 0x8700;

@@ -272,6 +272,34 @@ TEST_F(TerminalRun, UpdateThroughTheKeyboard) {
     expect_card_holds_update();
 }
 
+// One run per card: a batch run started while this one waits in its menu
+// finds the card in use, says whose, and sends it nothing; this run then
+// updates the card as if it had been alone.
+TEST_F(TerminalRun, ABatchRunFindsTheCardInUseWhileTheMenuWaits) {
+    start(80, 25);
+    ASSERT_TRUE(wait_for("Please Select:"));
+    std::string out;
+    EXPECT_EQ(run_program({VV_SIM_BINARY, "--trace", "second.trace", "--", "/f", "a:\\kvx66.bin", "/v"},
+                          env(), dir_, &out),
+              1);
+    EXPECT_EQ(out, "Fail: Talvero Quarn 66 card 1 (PCI 00:08.0) is in use by process " +
+                       std::to_string(program_pid()) + "!\n");
+    const std::string trace = slurp(dir_ / "second.trace");
+    EXPECT_EQ(trace, "find 1C7E 4B34 0 -> F000 0040\n");
+
+    session_->type("2");
+    ASSERT_TRUE(wait_for("Please Input Update_Name (ESC:CANCEL)")) << session_->capture();
+    session_->type("a:\\kvx66.bin");
+    ASSERT_TRUE(wait_for("a:\\kvx66.bin"));
+    session_->send_keys({"Enter"});
+    ASSERT_TRUE(wait_for(" Update Success ")) << session_->capture();
+    session_->send_keys({"Enter"});
+    ASSERT_TRUE(wait_gone(" Update Success "));
+    session_->type("3");
+    EXPECT_EQ(exit_code(), 0);
+    expect_card_holds_update();
+}
+
 TEST_F(TerminalRun, EscAtTheFileNamePromptGoesBackToTheMenu) {
     start(80, 25);
     ASSERT_TRUE(wait_for("Please Select:"));
