@@ -1,6 +1,7 @@
 #include "app/batch.h"
 
 #include "app/operations.h"
+#include "app/texts.h"
 #include "app/verovave.h"
 #include "app/wording.h"
 #include "flash/flashsub.h"
@@ -62,6 +63,9 @@ void result_line(Run& run, Result result, const char* name) {
     if (run.Verbose_Mode == 0 || code >= sizeof kResultLines / sizeof kResultLines[0]) return;
     run.con.printf("%s", kResultLines[code]);
     if (result == Result::RES_INVALID_FILE) explain_refusal(run, name);
+    if (result == Result::RES_HW_ERROR && run.fs.failed_register != kNoRegister)
+        run.con.eprintf(text::config_register, run.fs.failed_register,
+                        run.fs.failed_write ? "written" : "read");
 }
 
 void difference_line(Run& run, const Difference& d) {
@@ -132,13 +136,9 @@ char batch_driver(Run& run) {
         run.pf.flash_busy(true);
         const Result result = card_steps(run, devindex, &differs);
         run.pf.flash_busy(false);
-        if (result != Result::RES_PASS) {
-            main_end(run);
-            return exit_code(result);
-        }
+        if (result != Result::RES_PASS) return main_end(run, exit_code(result));
     }
-    main_end(run);
-    return differs ? kCardDiffers : 0;
+    return main_end(run, differs ? kCardDiffers : 0);
 }
 
 }  // namespace vv

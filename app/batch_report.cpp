@@ -3,6 +3,7 @@
 #include "app/state.h"
 #include "app/texts.h"
 #include "seam/mem.h"
+#include "ui/format.h"
 
 namespace vv {
 
@@ -22,6 +23,12 @@ void BatchReport::no_io_ports() { verbose_line(text::batch_no_io_ports); }
 void BatchReport::both_models() {
     both_models_ = true;
     con_.printf("%s", text::both_models);
+}
+
+void BatchReport::config_failed(uint16_t reg, bool write) {
+    char line[64];
+    format(line, sizeof line, text::batch_config_failed, reg, write ? "written" : "read");
+    verbose_line(line);
 }
 
 int16_t BatchReport::choose_card(int16_t) { return kAllCards; }

@@ -2,6 +2,7 @@
 
 #include "app/progress.h"
 #include "app/texts.h"
+#include "ui/format.h"
 #include "ui/input.h"
 
 namespace vv {
@@ -36,6 +37,14 @@ void InteractiveReport::no_pci_bios() { show_warning(con_, 25, text::no_pci_bios
 void InteractiveReport::no_io_ports() { show_warning(con_, 25, text::no_io_ports); }
 
 void InteractiveReport::both_models() { con_.printf("%s", text::both_models); }
+
+void InteractiveReport::config_failed(uint16_t reg, bool write) {
+    char what[32];
+    format(what, sizeof what, text::config_box_register, reg, write ? "written !!" : "read !!");
+    const char* const rows[] = {text::company, text::utility, text::divider, text::warning,
+                                text::config_box_head, what, text::esc_exit};
+    show_warning(con_, 25, rows);
+}
 
 void InteractiveReport::unknown_chip() { show_warning(con_, 23, text::unknown_chip); }
 

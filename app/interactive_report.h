@@ -14,6 +14,7 @@ public:
     void no_pci_bios() override;
     void no_io_ports() override;
     void both_models() override;
+    void config_failed(uint16_t reg, bool write) override;
     int16_t choose_card(int16_t count) override;
     void unknown_chip() override;
     NameAnswer ask_name(Job job, char* name) override;

@@ -45,6 +45,10 @@ constexpr const char* no_io_ports[] = {
     esc_exit,
 };
 
+// A configuration register that cannot be read or written, by number.
+constexpr const char* config_box_head = "\xBA  Configuration register    \xBA";
+constexpr const char* config_box_register = "\xBA  0x%02X cannot be %-11s\xBA";
+
 constexpr const char* unknown_chip[] = {
     company, utility, divider, warning,
     "\xBA    The Flash Memory type   \xBA",
@@ -67,6 +71,12 @@ constexpr const char* batch_no_card = "Fail: Talvero Quarn 66 is not found!\n";
 constexpr const char* batch_no_pci_bios = "Fail: This PC has no PCI BIOS!\n";
 constexpr const char* batch_no_io_ports = "Fail: Talvero Quarn 66 has no I/O ports!\n";
 constexpr const char* batch_unknown_chip = "Fail: The Flash Memory type is unknown!\n";
+constexpr const char* batch_config_failed = "Fail: Configuration register 0x%02X cannot be %s!\n";
+// After a result line of a step that failed at a configuration register.
+constexpr const char* config_register = "Configuration register 0x%02X cannot be %s\n";
+// A card the run's end could not put back as it was found.
+constexpr const char* not_put_back =
+    "Card at PCI %02X:%02X.%X not put back: configuration register 0x%02X cannot be written\n";
 
 constexpr const char* both_models = "K4 & K6 : could not be compossible";
 
