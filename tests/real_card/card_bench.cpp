@@ -19,7 +19,7 @@ std::string real_program_unavailable() {
 
 ProgramRun run_real_program(const std::filesystem::path& machine_file,
                             const std::filesystem::path& dir, const std::vector<std::string>& args,
-                            const std::filesystem::path& trace) {
+                            const std::filesystem::path& trace, bool decoding_off) {
     const std::string machine = std::filesystem::absolute(machine_file).string();
     const std::string trace_path = std::filesystem::absolute(trace).string();
     std::vector<std::string> argv{VV_VEROVAVE};
@@ -32,6 +32,7 @@ ProgramRun run_real_program(const std::filesystem::path& machine_file,
         if (::chdir(dir.c_str()) != 0) ::_exit(123);
         ::setenv(bench_env::kMachineVariable, machine.c_str(), 1);
         ::setenv(bench_env::kTraceVariable, trace_path.c_str(), 1);
+        if (decoding_off) ::setenv(bench_env::kDecodingOffVariable, "1", 1);
         ::setenv("LD_PRELOAD", VV_CARD_SHIM, 1);
         ::setenv("ASAN_OPTIONS", "verify_asan_link_order=0:handle_segv=0:allow_user_segv_handler=1", 1);
         ::setenv("VEROVAVE_FLOPPY_A", "", 1);

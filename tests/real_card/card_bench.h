@@ -16,10 +16,12 @@ namespace vv::test {
 
 // Runs verovave with `args` in `dir` against the machine of `machine_file`,
 // tracing to `trace`; the flash files are written back at the end, as
-// verovave-sim does.
+// verovave-sim does. With `decoding_off` every card starts with its
+// decoding off (bench_env::kDecodingOffVariable). A power/control left
+// changed is said on standard error ("card bench: ...").
 ProgramRun run_real_program(const std::filesystem::path& machine_file,
                          const std::filesystem::path& dir, const std::vector<std::string>& args,
-                         const std::filesystem::path& trace);
+                         const std::filesystem::path& trace, bool decoding_off = false);
 
 // Why the bench cannot run here, or "" when it can.
 std::string real_program_unavailable();

@@ -39,6 +39,8 @@ std::string card_name(size_t index) {
     return name;
 }
 
+Bench g_bench;  // lives as long as the thread that serves it
+
 Bench& bench() { return *static_cast<Bench*>(fuse_get_context()->private_data); }
 
 bool parse(const char* path, Node* node) {
@@ -236,7 +238,7 @@ void* fs_init(fuse_conn_info*, fuse_config* cfg) {
 }  // namespace
 
 std::string serve_pci_tree(sim::Machine& machine, std::mutex& lock, const char* mountpoint) {
-    static Bench b;  // lives as long as the thread that serves it
+    Bench& b = g_bench;
     b.machine = &machine;
     b.lock = &lock;
     fuse_operations ops{};
@@ -260,6 +262,13 @@ std::string serve_pci_tree(sim::Machine& machine, std::mutex& lock, const char* 
     // Ends with the process: the mount namespace and the mount go with it.
     std::thread([fs] { fuse_loop(fs); }).detach();
     return "";
+}
+
+std::vector<std::string> power_controls_changed() {
+    std::vector<std::string> changed;
+    for (const auto& [card, value] : g_bench.power_control)
+        if (value != "auto") changed.push_back("power/control of " + card + " left \"" + value + "\"");
+    return changed;
 }
 
 }  // namespace vv::test
