@@ -59,20 +59,23 @@ TEST_P(ConfigReadFails, HardwareErrorNamingTheRegister) {
     EXPECT_EQ(read_file("card0.rom"), old);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Registers, ConfigReadFails,
-    ::testing::Combine(::testing::Values(uint16_t{0x20}, uint16_t{0x24}, uint16_t{0x26},
-                                         uint16_t{0x30}, uint16_t{0x32}),
-                       ::testing::Values(Mode::batch, Mode::list, Mode::interactive),
-                       ::testing::Bool()),
-    [](const auto& info) {
-        static const char* const kModes[] = {"batch", "list", "interactive"};
-        char name[48];
-        std::snprintf(name, sizeof name, "reg_%02X_%s_%s", std::get<0>(info.param),
-                      kModes[static_cast<int>(std::get<1>(info.param))],
-                      std::get<2>(info.param) ? "dos" : "built_in");
-        return std::string(name);
-    });
+std::string case_name(const ::testing::TestParamInfo<Param>& info) {
+    static const char* const kModes[] = {"batch", "list", "interactive"};
+    char name[48];
+    std::snprintf(name, sizeof name, "reg_%02X_%s_%s", std::get<0>(info.param),
+                  kModes[static_cast<int>(std::get<1>(info.param))],
+                  std::get<2>(info.param) ? "dos" : "built_in");
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Registers, ConfigReadFails,
+                         ::testing::Combine(::testing::Values(uint16_t{0x20}, uint16_t{0x24},
+                                                              uint16_t{0x26}, uint16_t{0x30},
+                                                              uint16_t{0x32}),
+                                            ::testing::Values(Mode::batch, Mode::list,
+                                                              Mode::interactive),
+                                            ::testing::Bool()),
+                         case_name);
 
 }  // namespace
 }  // namespace vv::test

@@ -39,7 +39,12 @@ std::string card_name(size_t index) {
     return name;
 }
 
-Bench g_bench;  // lives as long as the thread that serves it
+// Made on first use: the library's constructor serves the tree before the
+// library's own static objects are made.
+Bench& the_bench() {
+    static Bench b;  // lives as long as the thread that serves it
+    return b;
+}
 
 Bench& bench() { return *static_cast<Bench*>(fuse_get_context()->private_data); }
 
@@ -238,7 +243,7 @@ void* fs_init(fuse_conn_info*, fuse_config* cfg) {
 }  // namespace
 
 std::string serve_pci_tree(sim::Machine& machine, std::mutex& lock, const char* mountpoint) {
-    Bench& b = g_bench;
+    Bench& b = the_bench();
     b.machine = &machine;
     b.lock = &lock;
     fuse_operations ops{};
@@ -266,7 +271,7 @@ std::string serve_pci_tree(sim::Machine& machine, std::mutex& lock, const char* 
 
 std::vector<std::string> power_controls_changed() {
     std::vector<std::string> changed;
-    for (const auto& [card, value] : g_bench.power_control)
+    for (const auto& [card, value] : the_bench().power_control)
         if (value != "auto") changed.push_back("power/control of " + card + " left \"" + value + "\"");
     return changed;
 }
