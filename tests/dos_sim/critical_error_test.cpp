@@ -35,9 +35,11 @@ TEST_P(CriticalError, VerovaveCleansUpAfterAFailedRead) {
     const SimResult r = run(c.args, {.keys = c.keys, .trace = true, .dos = VV_DOS_COM});
     EXPECT_EQ(r.code, c.code) << r.err;
     ASSERT_GE(r.trace.size(), 2u);
-    // Programming had begun, and flash access was disabled at the end.
+    // Programming had begun, flash access was disabled, and the run's end
+    // put the control port back.
     EXPECT_GT(out32_values(r.trace).size(), 1000u);
-    EXPECT_EQ(r.trace[r.trace.size() - 1], "cfgw 0040 30 0000 -> 0000");
+    EXPECT_EQ(r.trace[r.trace.size() - 2], "cfgw 0040 30 0000 -> 0000");
+    EXPECT_EQ(r.trace[r.trace.size() - 1], "out8 D010 00");
     if (c.args.empty()) {  // the menu's screen was reset
         for (const std::string& row : r.screen) EXPECT_EQ(row, std::string(80, ' '));
     }
