@@ -91,7 +91,7 @@ TEST(BatchSignals, TheCardBeingUpdatedFinishesAndReports) {
     while (!trace.finished() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::map<std::string, std::string> last;
-    std::istringstream lines(trace.after_marker());
+    std::istringstream lines(trace.text());
     for (std::string l; std::getline(lines, l);) {
         if (l.rfind("cfgw ", 0) == 0 && l.size() == 25) last[l.substr(5, 7)] = l.substr(13, 4);
         if (l.rfind("out8 ", 0) == 0) last[l.substr(5, 4)] = l.substr(10, 2);
