@@ -65,6 +65,9 @@ void result_line(Run& run, Result result, const char* name) {
     if (result == Result::RES_INVALID_FILE) explain_refusal(run, name);
     const unsigned long wanted = run.batch.image_without_memory();
     if (result == Result::RES_HW_ERROR && wanted != 0) run.con.eprintf(text::batch_no_memory, name, wanted);
+    if (result == Result::RES_HW_ERROR && run.fs.failed_register != kNoRegister)
+        run.con.eprintf(text::config_register, run.fs.failed_register,
+                        run.fs.failed_write ? "written" : "read");
 }
 
 void difference_line(Run& run, const Difference& d) {
@@ -155,13 +158,9 @@ char batch_driver(Run& run) {
         run.pf.flash_busy(true);
         const Result result = card_steps(run, devindex, &differs);
         run.pf.flash_busy(false);
-        if (result != Result::RES_PASS) {
-            main_end(run);
-            return exit_code(result);
-        }
+        if (result != Result::RES_PASS) return main_end(run, exit_code(result));
     }
-    main_end(run);
-    return differs ? kCardDiffers : 0;
+    return main_end(run, differs ? kCardDiffers : 0);
 }
 
 }  // namespace vv

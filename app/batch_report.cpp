@@ -36,6 +36,12 @@ void BatchReport::both_models() {
     con_.printf("%s", text::both_models);
 }
 
+void BatchReport::config_failed(uint16_t reg, bool write) {
+    char line[64];
+    format(line, sizeof line, text::batch_config_failed, reg, write ? "written" : "read");
+    verbose_line(line);
+}
+
 int16_t BatchReport::choose_card(int16_t) { return kAllCards; }
 
 // No one waits at a batch run to press ESC.

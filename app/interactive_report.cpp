@@ -69,6 +69,14 @@ void InteractiveReport::card_in_use(int16_t, uint16_t location, uint32_t holder)
 
 void InteractiveReport::both_models() { con_.printf("%s", text::both_models); }
 
+void InteractiveReport::config_failed(uint16_t reg, bool write) {
+    char what[32];
+    format(what, sizeof what, text::config_box_register, reg, write ? "written !!" : "read !!");
+    const char* const rows[] = {text::company, text::utility, text::divider, text::warning,
+                                text::config_box_head, what, text::esc_exit};
+    show_warning(con_, 25, rows);
+}
+
 void InteractiveReport::unknown_chip() { show_warning(con_, 23, text::unknown_chip); }
 
 int16_t InteractiveReport::choose_card(int16_t count) {

@@ -15,6 +15,7 @@ public:
     void no_io_ports() override;
     void card_in_use(int16_t card, uint16_t location, uint32_t holder) override;
     void both_models() override;
+    void config_failed(uint16_t reg, bool write) override;
     int16_t choose_card(int16_t count) override;
     void unknown_chip() override;
     NameAnswer ask_name(Job job, char* name) override;

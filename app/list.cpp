@@ -1,5 +1,6 @@
 #include "app/list.h"
 
+#include "app/texts.h"
 #include "app/wording.h"
 #include "discovery/romnum.h"
 #include "flash/drivers.h"
@@ -71,8 +72,16 @@ char list_cards(Run& run) {
         run.con.printf(": device %04X", device);
         uint16_t codes = 0;
         const ChipFamily* chip = family_for(identify_chip(run.flash, &codes));
+        // No window address: the card's memory is not read at a guess.
+        if ((chip == nullptr && run.fs.failed_register != kNoRegister) ||
+            flash_enable_flash_memory_access(run.flash) != 0) {
+            run.con.printf("; ");
+            run.con.printf(text::config_register, run.fs.failed_register,
+                           run.fs.failed_write ? "written" : "read");
+            code = kHardwareError;
+            continue;
+        }
         print_chip(run.con, chip, codes);
-        flash_enable_flash_memory_access(run.flash);
         print_rom(run, reader_for(chip), block);
         flash_disable_flash_memory_access(run.flash);
     }

@@ -75,8 +75,7 @@ char menu_loop(Run& run) {
             show_update_result(run, update_card(run));
         } else if (choice == '3') {
             reset_screen(run.con);
-            main_end(run);
-            return 0;
+            return main_end(run, 0);
         } else {
             show_select_error(run);
         }

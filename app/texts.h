@@ -51,6 +51,10 @@ constexpr const char* in_use_where = "Quarn 66 at PCI %02X:%02X.%X is";
 constexpr const char* in_use_by = "in use by process %lu.";
 constexpr const char* in_use_by_unknown = "in use by another run.";
 
+// A configuration register that cannot be read or written, by number.
+constexpr const char* config_box_head = "\xBA  Configuration register    \xBA";
+constexpr const char* config_box_register = "\xBA  0x%02X cannot be %-11s\xBA";
+
 constexpr const char* unknown_chip[] = {
     company, utility, divider, warning,
     "\xBA    The Flash Memory type   \xBA",
@@ -77,6 +81,12 @@ constexpr const char* batch_in_use =
 constexpr const char* batch_in_use_unknown =
     "Fail: Talvero Quarn 66 card %d (PCI %02X:%02X.%X) is in use by another run!\n";
 constexpr const char* batch_unknown_chip = "Fail: The Flash Memory type is unknown!\n";
+constexpr const char* batch_config_failed = "Fail: Configuration register 0x%02X cannot be %s!\n";
+// After a result line of a step that failed at a configuration register.
+constexpr const char* config_register = "Configuration register 0x%02X cannot be %s\n";
+// A card the run's end could not put back as it was found.
+constexpr const char* not_put_back =
+    "Card at PCI %02X:%02X.%X not put back: configuration register 0x%02X cannot be written\n";
 
 constexpr const char* both_models = "K4 & K6 : could not be compossible";
 

@@ -6,23 +6,34 @@
 #include "app/list.h"
 #include "app/menu.h"
 #include "app/operations.h"
+#include "app/texts.h"
 #include "flash/flashsub.h"
 
 namespace vv {
 namespace {
 
-char end_with(Run& run, char code) {
-    main_end(run);
-    return code;
-}
+constexpr char kHardwareError = exit_code(Result::RES_HW_ERROR);
+
+char end_with(Run& run, char code) { return main_end(run, code); }
 
 }  // namespace
 
-void main_end(Run& run) {
-    // A way out that skipped the disable (an ESC, a signal, a failure before
-    // flash access) must not leave the card decoding its ROM.
-    if (run.fs.rom_base_set) flash_disable_flash_memory_access(run.flash);
+char main_end(Run& run, char code) {
+    // The search set up every card it counted, and a way out may have
+    // skipped the disable (an ESC, a signal, a failure): every card goes
+    // back as found.
+    const bool put_back = flash_put_back_cards(run.flash);
     run.pf.unreal_close();
+    if (put_back) return code;
+    for (uint8_t k = 0; k < run.fs.touched_count; ++k) {
+        TouchedCard& t = run.fs.touched[k];
+        if (t.not_put_back == kNoRegister) continue;
+        const uint16_t reg = t.not_put_back;
+        t.not_put_back = kNoRegister;  // said once, whatever comes through here again
+        run.con.eprintf(text::not_put_back, t.busdevfun >> 8, (t.busdevfun >> 3) & 0x1F,
+                        t.busdevfun & 0x7, reg);
+    }
+    return kHardwareError;
 }
 
 char VEROVAVE_main(Run& run, int16_t argc, const char* const* argv) {
@@ -30,7 +41,9 @@ char VEROVAVE_main(Run& run, int16_t argc, const char* const* argv) {
     run.Param_Name[0] = '\0';
     if (scan_arguments(run, argc, argv)) return end_with(run, 0);
     if (!backup_spares_image(run)) return end_with(run, exit_code(Result::RES_OPEN_FAIL));
-    if (find_cards(run) != 0) {
+    const uint8_t found = find_cards(run);
+    if (found == kCardSetupFailed) return end_with(run, kHardwareError);
+    if (found != 0) {
         // An image can be judged against every ROM size when there is no
         // card to judge it against; two models in one PC end any run.
         if (run.task == Task::examine && !run.batch.saw_both_models())
@@ -42,7 +55,8 @@ char VEROVAVE_main(Run& run, int16_t argc, const char* const* argv) {
     if (run.task == Task::examine) return end_with(run, examine_image(run, true));
     if (!backup_name_ready(run))
         return end_with(run, exit_code(Result::RES_OPEN_FAIL));
-    if (identify_card(run) == RomNumber::ROM_UNKNOWN) return end_with(run, 1);
+    if (identify_card(run) == RomNumber::ROM_UNKNOWN)
+        return end_with(run, run.fs.failed_register != kNoRegister ? kHardwareError : 1);
     return run.scripted() ? batch_driver(run) : menu_loop(run);
 }
 

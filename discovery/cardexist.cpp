@@ -29,6 +29,11 @@ uint8_t CARDEXIST(Flash fl, Report& report, Cards& cards) {
             report.no_pci_bios();
             return 1;
         }
+        // A card is there, but what it would have answered is unknown.
+        if (stop != 0 && fl.fs.failed_register != kNoRegister) {
+            report.config_failed(fl.fs.failed_register, fl.fs.failed_write);
+            return kCardSetupFailed;
+        }
         // A card is there but cannot be used; counting past it would shift
         // the indexes of the cards after it, so the run ends here.
         if (stop == kUnusableIoBase) {
@@ -63,7 +68,11 @@ uint8_t CARDEXIST(Flash fl, Report& report, Cards& cards) {
     cards.Card_Index = chosen;
     // Set up again, though it may be the last one counted: the card in use
     // is always the one set up last.
-    flash_setup(fl, static_cast<uint16_t>(cards.DeviceID), static_cast<uint16_t>(chosen));
+    if (flash_setup(fl, static_cast<uint16_t>(cards.DeviceID), static_cast<uint16_t>(chosen)) != 0 &&
+        fl.fs.failed_register != kNoRegister) {
+        report.config_failed(fl.fs.failed_register, fl.fs.failed_write);
+        return kCardSetupFailed;
+    }
     return 0;
 }
 

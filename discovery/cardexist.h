@@ -18,8 +18,12 @@ struct Cards {
     int16_t Card_Index = 0;  // 0-based PCI index among DeviceID's cards
 };
 
+// CARDEXIST's answer for a card whose configuration could not be read or
+// written: a hardware error, reported.
+constexpr uint8_t kCardSetupFailed = 2;
+
 // 0: the chosen card is set up in fl (in batch mode, the last one counted);
-// 1: no card, both models, or the user left.
+// 1: no card, both models, or the user left; kCardSetupFailed.
 uint8_t CARDEXIST(Flash fl, Report& report, Cards& cards);
 
 }  // namespace vv

@@ -37,6 +37,9 @@ public:
     virtual void card_in_use(int16_t card, uint16_t location, uint32_t holder) = 0;
     // Both card models in one machine: the run cannot go on.
     virtual void both_models() = 0;
+    // A card's configuration register `reg` could not be read (or written):
+    // the card cannot be used, the run ends with a hardware error.
+    virtual void config_failed(uint16_t reg, bool write) = 0;
     // The 0-based card to work on among `count` (at least 1), kNoCard or
     // kAllCards.
     virtual int16_t choose_card(int16_t count) = 0;

@@ -18,9 +18,12 @@ RomNumber try_families(Flash fl, uint16_t* codes) {
 
 }  // namespace
 
+// Without the window's address nothing is read: fl.fs.failed_register
+// names the register, and the card's chip stays unknown.
 RomNumber identify_chip(Flash fl, uint16_t* codes) {
     uint16_t read = 0;
-    flash_enable_flash_memory_access(fl);
+    if (codes != nullptr) *codes = read;
+    if (flash_enable_flash_memory_access(fl) != 0) return RomNumber::ROM_UNKNOWN;
     const RomNumber id = try_families(fl, &read);
     flash_disable_flash_memory_access(fl);
     if (codes != nullptr) *codes = read;
@@ -29,7 +32,10 @@ RomNumber identify_chip(Flash fl, uint16_t* codes) {
 
 RomNumber DEF_ROMNUM(Flash fl, Report& report) {
     uint16_t codes = 0;
-    flash_enable_flash_memory_access(fl);
+    if (flash_enable_flash_memory_access(fl) != 0) {
+        report.config_failed(fl.fs.failed_register, fl.fs.failed_write);
+        return RomNumber::ROM_UNKNOWN;
+    }
     const RomNumber id = try_families(fl, &codes);
     if (id == RomNumber::ROM_UNKNOWN) report.unknown_chip();
     flash_disable_flash_memory_access(fl);

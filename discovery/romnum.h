@@ -6,11 +6,14 @@
 
 namespace vv {
 
-// The chip type code; ROM_UNKNOWN after telling the report.
+// The chip type code; ROM_UNKNOWN after telling the report (an unknown
+// chip, or a window register that cannot be read).
 RomNumber DEF_ROMNUM(Flash fl, Report& report);
 
 // The same identification, told to no one: ROM_UNKNOWN when no family
-// answers. Leaves flash access disabled. `codes`, when given, receives the
+// answers, or when the window's address cannot be read (fl.fs.failed_register
+// then names the register, and nothing was read). Leaves flash access
+// disabled. `codes`, when given, receives the
 // identification codes read last (device << 8 | maker): an unknown chip's
 // own, as the common JEDEC sequence, tried last, reads them.
 RomNumber identify_chip(Flash fl, uint16_t* codes = nullptr);

@@ -2,29 +2,85 @@
 
 namespace vv {
 
+namespace {
+
+// A configuration access that fails is kept by its register: what it would
+// have given is never used, and the line that ends the run names it.
+uint16_t config_read(Flash fl, uint16_t location, uint16_t reg, uint16_t* value) {
+    const uint16_t status = fl.pf.pci_read16(location, reg, value);
+    if (status != 0) {
+        fl.fs.failed_register = reg;
+        fl.fs.failed_write = false;
+    }
+    return status;
+}
+
+uint16_t config_write(Flash fl, uint16_t location, uint16_t reg, uint16_t value) {
+    const uint16_t status = fl.pf.pci_write16(location, reg, value);
+    if (status != 0) {
+        fl.fs.failed_register = reg;
+        fl.fs.failed_write = true;
+    }
+    return status;
+}
+
+TouchedCard* touched_card(FlashState& fs, uint16_t location) {
+    for (uint8_t k = 0; k < fs.touched_count; ++k)
+        if (fs.touched[k].busdevfun == location) return &fs.touched[k];
+    return nullptr;
+}
+
+// The card's record, made on its first set-up from its ROM base register as
+// found; nullptr when that cannot be read (nothing was written then).
+TouchedCard* record_card(Flash fl, uint16_t location, uint16_t* status) {
+    FlashState& fs = fl.fs;
+    if (TouchedCard* known = touched_card(fs, location)) return known;
+    if (fs.touched_count == kMaxTouchedCards) {
+        *status = kNoRoomToPutBack;
+        return nullptr;
+    }
+    uint16_t lo = 0, hi = 0;
+    if ((*status = config_read(fl, location, cfg::rom_base_lo, &lo)) != 0) return nullptr;
+    if ((*status = config_read(fl, location, cfg::rom_base_hi, &hi)) != 0) return nullptr;
+    TouchedCard& t = fs.touched[fs.touched_count++];
+    t = TouchedCard{};
+    t.busdevfun = location;
+    t.rom_base_lo = lo;
+    t.rom_base_hi = hi;
+    return &t;
+}
+
+}  // namespace
+
 uint16_t flash_setup(Flash fl, uint16_t DeviceID, uint16_t INDEX) {
     Platform& pf = fl.pf;
     FlashState& fs = fl.fs;
+    fs.failed_register = kNoRegister;
     uint16_t location = 0;
     uint16_t status = pf.pci_find(DeviceID, kVendorId, INDEX, &location);
     if (status == kCardInUse) fs.in_use_at = location;
     if (status != 0) return status;
     fs.busdevfun = location;
+    TouchedCard* card = record_card(fl, location, &status);
+    if (card == nullptr) return status;
 
     // Sizing: the ROM base register keeps only the address bits it decodes.
-    if ((status = pf.pci_write16(fs.busdevfun, cfg::rom_base_lo, 0xC000)) != 0) return status;
-    fs.rom_base_set = true;
-    if ((status = pf.pci_write16(fs.busdevfun, cfg::rom_base_hi, 0x0003)) != 0) return status;
+    if ((status = config_write(fl, location, cfg::rom_base_lo, 0xC000)) != 0) return status;
+    card->lo_changed = true;
+    if ((status = config_write(fl, location, cfg::rom_base_hi, 0x0003)) != 0) return status;
+    card->hi_changed = true;
     uint16_t word = 0;
-    if ((status = pf.pci_read16(fs.busdevfun, cfg::rom_base_lo, &word)) != 0) return status;
-    fs.bios_size = 16;
+    if ((status = config_read(fl, location, cfg::rom_base_lo, &word)) != 0) return status;
+    int16_t bios_size = 16;
     if ((word & 0xC000) == 0) {
-        if ((status = pf.pci_read16(fs.busdevfun, cfg::rom_base_hi, &word)) != 0) return status;
-        fs.bios_size = 64;
-        if ((word & 0x0001) == 0) fs.bios_size = 128;
+        if ((status = config_read(fl, location, cfg::rom_base_hi, &word)) != 0) return status;
+        bios_size = 64;
+        if ((word & 0x0001) == 0) bios_size = 128;
     }
 
-    if ((status = pf.pci_read16(fs.busdevfun, cfg::io_base, &word)) != 0) return status;
+    // The size and the ports are taken together, from reads that all succeeded.
+    if ((status = config_read(fl, location, cfg::io_base, &word)) != 0) return status;
+    fs.bios_size = bios_size;
     const uint16_t io_base = word & 0xFFFE;
     // Ports computed from an address the card does not have would belong to
     // someone else (0x10 and 0x14 are the DMA controller's).
@@ -35,6 +91,7 @@ uint16_t flash_setup(Flash fl, uint16_t DeviceID, uint16_t INDEX) {
     }
     fs.control_port = static_cast<uint16_t>(io_base + kControlOffset);
     fs.command_port = static_cast<uint16_t>(io_base + kCommandOffset);
+    card->control_port = fs.control_port;
     pf.out8(fs.control_port, 0x01);
     delay_units(fl, 2);
     return 0;
@@ -42,22 +99,58 @@ uint16_t flash_setup(Flash fl, uint16_t DeviceID, uint16_t INDEX) {
 
 uint16_t flash_enable_flash_memory_access(Flash fl) {
     FlashState& fs = fl.fs;
-    // The card's answer is taken as it comes: this step cannot fail.
+    fs.failed_register = kNoRegister;
+    // An address made of a read that failed would read someone else's memory.
     uint16_t lo = 0, hi = 0;
-    fl.pf.pci_read16(fs.busdevfun, cfg::window_lo, &lo);
-    fl.pf.pci_read16(fs.busdevfun, cfg::window_hi, &hi);
+    uint16_t status = config_read(fl, fs.busdevfun, cfg::window_lo, &lo);
+    if (status == 0) status = config_read(fl, fs.busdevfun, cfg::window_hi, &hi);
+    if (status != 0) return status;
     // The low four bits of a memory BAR are flags (prefetchable, type), not
     // address: kept, every window address would be off by them.
     fs.flash_memory = (static_cast<uint32_t>(hi) << 16 | lo) & ~uint32_t{0xF};
     return 0;
 }
 
+// The ROM base register goes back to what it held before the sizing, high
+// word first, so that an enable bit found set comes back with its address.
 uint16_t flash_disable_flash_memory_access(Flash fl) {
-    uint16_t status = fl.pf.pci_write16(fl.fs.busdevfun, cfg::rom_base_hi, 0);
+    FlashState& fs = fl.fs;
+    TouchedCard* card = touched_card(fs, fs.busdevfun);
+    const uint16_t hi = card != nullptr ? card->rom_base_hi : 0;
+    const uint16_t lo = card != nullptr ? card->rom_base_lo : 0;
+    uint16_t status = config_write(fl, fs.busdevfun, cfg::rom_base_hi, hi);
     if (status != 0) return status;
-    status = fl.pf.pci_write16(fl.fs.busdevfun, cfg::rom_base_lo, 0);
-    if (status == 0) fl.fs.rom_base_set = false;
+    if (card != nullptr) card->hi_changed = false;
+    status = config_write(fl, fs.busdevfun, cfg::rom_base_lo, lo);
+    if (status == 0 && card != nullptr) card->lo_changed = false;
     return status;
+}
+
+bool flash_put_back_cards(Flash fl) {
+    bool all = true;
+    FlashState& fs = fl.fs;
+    for (uint8_t k = 0; k < fs.touched_count; ++k) {
+        TouchedCard& t = fs.touched[k];
+        // Each step is crossed off before it is tried: a way out that comes
+        // through here again never repeats one.
+        if (t.control_port != 0) {
+            const uint16_t port = t.control_port;
+            t.control_port = 0;
+            fl.pf.out8(port, 0x00);
+        }
+        if (t.hi_changed) {
+            t.hi_changed = false;
+            if (config_write(fl, t.busdevfun, cfg::rom_base_hi, t.rom_base_hi) != 0)
+                t.not_put_back = cfg::rom_base_hi;
+        }
+        if (t.lo_changed) {
+            t.lo_changed = false;
+            if (config_write(fl, t.busdevfun, cfg::rom_base_lo, t.rom_base_lo) != 0)
+                t.not_put_back = cfg::rom_base_lo;
+        }
+        if (t.not_put_back != kNoRegister) all = false;
+    }
+    return all;
 }
 
 void delay_units(Flash fl, uint32_t units) {

@@ -33,13 +33,26 @@ constexpr bool io_base_usable(uint16_t io_base) {
     return io_base != 0 && io_base <= 0xFFFF - kLastPortOffset;
 }
 
-// 0 when the card was found and set up, else the failing BIOS status word,
+// flash_setup's answer for a card met after the record of cards to put
+// back is full; nothing was written to it.
+constexpr uint16_t kNoRoomToPutBack = 0xFFFE;
+
+// 0 when the card was found and set up, else the failing BIOS status word
+// (fl.fs.failed_register names a configuration register that failed),
 // kCardInUse (another run holds it: nothing was sent to it; its location is
-// in fl.fs.in_use_at) or kUnusableIoBase (then nothing was sent to a port).
-// Fixes the card's location, bios_size and ports in fl.fs.
+// in fl.fs.in_use_at), kUnusableIoBase (then nothing was sent to a port) or
+// kNoRoomToPutBack. Fixes the card's location, bios_size and ports in fl.fs,
+// and keeps its ROM base register as first found.
 uint16_t flash_setup(Flash fl, uint16_t DeviceID, uint16_t INDEX);
+// 0, or the status of the window register's read that failed: the window
+// address is then unknown and nothing may be read through it.
 uint16_t flash_enable_flash_memory_access(Flash fl);
+// Puts the ROM base register of the card in use back as found.
 uint16_t flash_disable_flash_memory_access(Flash fl);
+// Every card set up in the run: control port 0x00 (its power-on state) and
+// the ROM base register as found. False when a register could not be put
+// back (TouchedCard::not_put_back names it).
+bool flash_put_back_cards(Flash fl);
 
 // N byte writes to the delay port.
 void delay_units(Flash fl, uint32_t units);

@@ -3,6 +3,8 @@
 #include <csignal>
 #include <cstring>
 
+#include "app/verovave.h"
+
 namespace vv::host {
 
 std::string last_flash_note(const Run& run) {
@@ -21,6 +23,18 @@ std::string last_flash_note(const Run& run) {
                          "restore a backup");
     }
     return {};
+}
+
+int end_run(Run& run, int code) {
+    // Each call that throws has used up at least one undo step or line.
+    constexpr int kMaxTries = 4 * kMaxTouchedCards + 4;
+    for (int tries = 0; tries < kMaxTries; ++tries) {
+        try {
+            return static_cast<unsigned char>(main_end(run, static_cast<char>(code)));
+        } catch (...) {
+        }
+    }
+    return code;
 }
 
 int end_by_signal(int sig) {

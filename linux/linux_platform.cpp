@@ -85,15 +85,20 @@ uint16_t LinuxPlatform::pci_read16(uint16_t location, uint16_t reg, uint16_t* va
     return pci_.read16(location, reg, value);
 }
 
-// A write the kernel refuses would leave the card half set up, and the
-// status word could not say why: the run ends with the register and errno.
+// A write the kernel refuses fails as the BIOS call would: the program
+// ends the run and puts the cards back, which a throw here would cut short
+// (and, in the clean-up, abort). The status word cannot say why: the
+// register and errno are kept for the end of the run, once each.
 uint16_t LinuxPlatform::pci_write16(uint16_t location, uint16_t reg, uint16_t value) {
     check_access_once();
     const uint16_t status = pci_.write16(location, reg, value);
     if (status == kPciBadRegister && (reg & 1) == 0 && reg <= 0xFE) {
         const PciDevice* card = pci_.at(location);
-        throw PlatformError(config_write_refusal(card != nullptr ? card->name() : "?", reg,
-                                                 pci_.last_refusal(), ::geteuid() == 0));
+        const std::string line = "verovave: " +
+                                 config_write_refusal(card != nullptr ? card->name() : "?", reg,
+                                                      pci_.last_refusal(), ::geteuid() == 0) +
+                                 "\n";
+        if (notes_.find(line) == std::string::npos) notes_ += line;
     }
     return status;
 }

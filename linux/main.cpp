@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
         code = static_cast<unsigned char>(
             vv::VEROVAVE_main(*run, static_cast<int16_t>(argc), args.data()));
     } catch (const vv::host::Interrupted& sig) {
-        vv::main_end(*run);
+        vv::host::end_run(*run, 0);
         give_back_terminal();
         if (!run->scripted())
             std::fprintf(stderr, "verovave: %s: %s\n", strsignal(sig.signal),
@@ -38,10 +38,10 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         // The platform's one-line reasons (PlatformError) and whatever else
         // went wrong: the terminal is given back first.
-        vv::main_end(*run);
+        code = vv::host::end_run(*run, 1);
         give_back_terminal();
         std::fprintf(stderr, "verovave: %s\n", e.what());
-        return 1;
+        return code;
     }
     give_back_terminal();
     return code;

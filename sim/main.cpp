@@ -185,12 +185,12 @@ int main(int argc, char** argv) {
     } catch (const vv::sim::PowerCut&) {
         code = kExitPowerCut;
     } catch (const vv::host::Interrupted& sig) {
-        vv::main_end(*run);
+        vv::host::end_run(*run, 0);
         ended_by = sig.signal;
         code = 128 + sig.signal;
     } catch (const std::exception& e) {
         // The front end could not serve (no terminal, an unusable one).
-        vv::main_end(*run);
+        vv::host::end_run(*run, 0);
         failure = e.what();
         code = kExitHarness;
     }

@@ -33,6 +33,7 @@ struct CardConfig {
     uint16_t io_base = 0xD000;
     uint32_t window = 0xFEB00000;
     bool window_prefetchable = false;  // BAR5 reads with its prefetchable flag, bit 3
+    uint32_t rom_base = 0;  // the expansion ROM base register at power-on
     bool hidden = false;
     std::vector<uint16_t> config_read_fails;
     std::vector<uint16_t> config_write_fails;

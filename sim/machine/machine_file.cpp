@@ -232,7 +232,7 @@ void parse_card_faults(const Checker& c, const json& v, const std::string& field
 CardConfig parse_card(const Checker& c, const json& v, const std::string& field, size_t index) {
     c.only(v, field,
            {"device", "chip", "rom_kb", "flash", "io_base", "window", "window_prefetchable",
-            "faults"});
+            "rom_base", "faults"});
     CardConfig card;
     card.device = static_cast<uint16_t>(
         c.hex(c.required(v, field, "device"), Checker::join(field, "device"), 0xFFFE, 4));
@@ -273,6 +273,8 @@ CardConfig parse_card(const Checker& c, const json& v, const std::string& field,
     if (v.contains("window_prefetchable"))
         card.window_prefetchable =
             c.flag(v["window_prefetchable"], Checker::join(field, "window_prefetchable"));
+    if (v.contains("rom_base"))
+        card.rom_base = c.hex(v["rom_base"], Checker::join(field, "rom_base"), 0xFFFFFFFF, 8);
     if (v.contains("faults")) parse_card_faults(c, v["faults"], Checker::join(field, "faults"), &card);
     return card;
 }

@@ -28,7 +28,9 @@ constexpr uint32_t kPrefetchable = 0x8;  // memory BAR flag bit 3
 PciCard::PciCard(const CardConfig& config)
     : config_(config),
       bar4_(static_cast<uint32_t>(config.io_base) | kIoSpace),
-      bar5_(config.window) {
+      bar5_(config.window),
+      // As the firmware left it, holding only what the card decodes.
+      rom_bar_(config.rom_base & ((~(config.rom_kb * 1024 - 1) & kRomAddressBits) | 1u)) {
     switch (config.chip) {
         case ChipKind::family:
             chip_ = std::make_unique<FlashChip>(*config.family, config.family->maker,

@@ -55,7 +55,7 @@ private:
     uint16_t command_ = 0x0003;        // the BIOS enabled I/O and memory decoding
     uint32_t bar4_;
     uint32_t bar5_;
-    uint32_t rom_bar_ = 0;
+    uint32_t rom_bar_;
     uint8_t interrupt_line_ = 0x0B;
     // Control port: bit 0 connects the command port to the chip's write
     // strobe; at power-on it is 0 and command-port cycles go nowhere.

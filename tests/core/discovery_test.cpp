@@ -114,6 +114,26 @@ TEST_F(Discovery, NoPciBiosIsSaidAsSuch) {
     EXPECT_EQ(pf.out, "Fail: This PC has no PCI BIOS!\r\n");
 }
 
+// A configuration register that fails while the second of two cards is
+// counted is no end of the count (the card is there): a box naming it, or
+// one line under "/v", and a hardware error. The first card counted is put
+// back at the run's end like any other.
+TEST_F(Discovery, FailedConfigAccessWhileCountingIsAHardwareError) {
+    add_cards(0x4B34, 2);
+    pf.cards[1].read_fails = {0x20};
+    pf.keys = {};
+    EXPECT_THROW(find_cards(run), test::OutOfKeys);  // the box waits for ESC
+    EXPECT_EQ(row_text(s(), 12, 25, 54), "\xBA  Warning :                 \xBA");
+    EXPECT_EQ(row_text(s(), 13, 25, 54), "\xBA  Configuration register    \xBA");
+    EXPECT_EQ(row_text(s(), 14, 25, 54), "\xBA  0x20 cannot be read !!    \xBA");
+    EXPECT_EQ(row_text(s(), 15, 25, 54), "\xBA          ESC : Exit        \xBA");
+
+    pf.cards[1].read_fails = {};
+    pf.cards[1].write_fails = {0x32};
+    EXPECT_EQ(find_cards_in_verbose_batch(), kCardSetupFailed);
+    EXPECT_EQ(pf.out, "Fail: Configuration register 0x32 cannot be written!\r\n");
+}
+
 // A card whose I/O base has no room for its ports (unassigned, all ones,
 // or so high that +0x17 would wrap into the DMA controller's ports) is found
 // but never written to: a box, or one line under "/v", and the run ends.

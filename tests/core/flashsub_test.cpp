@@ -1,6 +1,8 @@
 // Controller setup: sizing, ports, window address, and the port format.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "flash/flashsub.h"
 #include "support/fake_platform.h"
 
@@ -82,7 +84,7 @@ TEST(FlashSetup, FailingConfigWriteEndsTheCallWithItsStatus) {
     EXPECT_TRUE(pf.out8s.empty());
 }
 
-TEST(FlashAccess, EnableStoresTheWindowAddressWithoutFlagsAndNeverFails) {
+TEST(FlashAccess, EnableStoresTheWindowAddressWithoutFlags) {
     test::FakePlatform pf;
     pf.cards = {card_with(0xFFFF0000)};
     FlashState fs;
@@ -90,8 +92,91 @@ TEST(FlashAccess, EnableStoresTheWindowAddressWithoutFlagsAndNeverFails) {
     ASSERT_EQ(flash_setup(run, 0x4B34, 0), 0);
     EXPECT_EQ(flash_enable_flash_memory_access(run), 0);
     EXPECT_EQ(fs.flash_memory, 0xFEB00000u);  // 0x0008 is BAR5's prefetchable flag
-    pf.cards[0].read_fails = {0x24, 0x26};
-    EXPECT_EQ(flash_enable_flash_memory_access(run), 0);
+    EXPECT_EQ(fs.failed_register, kNoRegister);
+}
+
+// A configuration read that fails is never taken as a value: the call fails
+// with its status and names the register; the ROM size, the ports and the
+// window address stay as they were.
+struct ReadFailCase {
+    uint16_t reg;
+    bool in_setup;  // else in the enable
+};
+
+class FailedRead : public ::testing::TestWithParam<ReadFailCase> {};
+
+TEST_P(FailedRead, IsAFailureNamingTheRegister) {
+    const ReadFailCase& c = GetParam();
+    test::FakePlatform pf;
+    pf.cards = {card_with(0xFFFE0000)};  // 128 KB: the high word is read too
+    FlashState fs;
+    const Flash run{pf, fs};
+    if (!c.in_setup) ASSERT_EQ(flash_setup(run, 0x4B34, 0), 0);
+    const FlashState before = fs;
+    pf.cards[0].read_fails = {c.reg};
+    const uint16_t status =
+        c.in_setup ? flash_setup(run, 0x4B34, 0) : flash_enable_flash_memory_access(run);
+    EXPECT_EQ(status, 0x8700);
+    EXPECT_EQ(fs.failed_register, c.reg);
+    EXPECT_FALSE(fs.failed_write);
+    EXPECT_EQ(fs.flash_memory, before.flash_memory);
+    EXPECT_EQ(fs.bios_size, before.bios_size);
+    EXPECT_EQ(fs.control_port, before.control_port);
+    if (c.in_setup) EXPECT_TRUE(pf.out8s.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Registers, FailedRead,
+                         ::testing::Values(ReadFailCase{0x20, true}, ReadFailCase{0x30, true},
+                                           ReadFailCase{0x32, true}, ReadFailCase{0x24, false},
+                                           ReadFailCase{0x26, false}),
+                         [](const auto& info) {
+                             char name[8];
+                             std::snprintf(name, sizeof name, "reg_%02X", info.param.reg);
+                             return std::string(name);
+                         });
+
+// The ROM base register is read before the sizing pattern goes in, once per
+// card, and the disable puts back what was read, high word first.
+TEST(FlashSetup, RomBaseReadBeforeSizingAndPutBackByTheDisable) {
+    test::FakePlatform pf;
+    pf.cards = {card_with(0xFFFF0000)};
+    pf.cards[0].regs[0x30] = 0x0001;
+    pf.cards[0].regs[0x32] = 0xFEC0;
+    FlashState fs;
+    const Flash run{pf, fs};
+    ASSERT_EQ(flash_setup(run, 0x4B34, 0), 0);
+    EXPECT_EQ(pf.cards[0].regs.at(0x32), 0x0003);
+    ASSERT_EQ(flash_disable_flash_memory_access(run), 0);
+    ASSERT_EQ(pf.config_writes.size(), 4u);
+    EXPECT_EQ(pf.config_writes[2].reg, 0x32);
+    EXPECT_EQ(pf.config_writes[2].value, 0xFEC0);
+    EXPECT_EQ(pf.config_writes[3].reg, 0x30);
+    EXPECT_EQ(pf.config_writes[3].value, 0x0001);
+    // Set up again: the register as found is still the one put back.
+    ASSERT_EQ(flash_setup(run, 0x4B34, 0), 0);
+    EXPECT_TRUE(flash_put_back_cards(run));
+    EXPECT_EQ(pf.cards[0].regs.at(0x30), 0x0001);
+    EXPECT_EQ(pf.cards[0].regs.at(0x32), 0xFEC0);
+    EXPECT_EQ(pf.out8s.back(), (std::pair<uint16_t, uint8_t>{0xD010, 0x00}));
+}
+
+// Only what was written is put back: a sizing write the card refused leaves
+// its word alone at the end.
+TEST(FlashSetup, PutBackWritesOnlyWhatTheRunChanged) {
+    test::FakePlatform pf;
+    pf.cards = {card_with(0xFFFF0000)};
+    pf.cards[0].write_fails = {0x32};
+    FlashState fs;
+    const Flash run{pf, fs};
+    EXPECT_EQ(flash_setup(run, 0x4B34, 0), 0x8700);
+    EXPECT_EQ(fs.failed_register, 0x32);
+    EXPECT_TRUE(fs.failed_write);
+    pf.config_writes.clear();
+    EXPECT_TRUE(flash_put_back_cards(run));
+    ASSERT_EQ(pf.config_writes.size(), 1u);
+    EXPECT_EQ(pf.config_writes[0].reg, 0x30);
+    EXPECT_EQ(pf.config_writes[0].value, 0);
+    EXPECT_TRUE(pf.out8s.empty());  // the control port was never written
 }
 
 TEST(FlashAccess, DisableClearsTheRomBaseHighWordFirst) {

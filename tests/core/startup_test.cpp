@@ -1,11 +1,13 @@
 // Start-up: the argument scan, the help, and main_end on every way out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "app/args.h"
 #include "app/verovave.h"
+#include "flash/flashsub.h"
 #include "support/fake_platform.h"
 
 namespace vv {
@@ -149,10 +151,13 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"menu_select_error_then_exit", {}, 1, true, {0x011B, 0x1C0D, '3'}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Every way out leaves the card in use with its ROM base register clear:
-// the ends that skip the identification's or operation's own disable, and
-// a key wait that never returns (as when a signal ends the program there).
-struct DisableCase {
+// Every way out puts back every card the run set up, the ones the search
+// only counted too: the ROM base register as found (here decoding a ROM at
+// 0xFEC00000, so that a register merely cleared shows) and the control port
+// at 0x00. The ends that skip the identification's or operation's own
+// disable, and a key wait that never returns (as when a signal ends the
+// program there).
+struct WayOutCase {
     const char* name;
     std::vector<const char*> args;
     int cards;
@@ -160,32 +165,73 @@ struct DisableCase {
     std::vector<uint16_t> keys;  // running out ends the program at that wait
 };
 
-class WaysOut : public ::testing::TestWithParam<DisableCase> {};
+class WaysOut : public ::testing::TestWithParam<WayOutCase> {};
 
-TEST_P(WaysOut, FlashAccessEndsDisabled) {
-    const DisableCase& c = GetParam();
+constexpr uint16_t kFoundRomLo = 0x0001;  // enabled
+constexpr uint16_t kFoundRomHi = 0xFEC0;
+
+TEST_P(WaysOut, EveryCardPutBackAsFound) {
+    const WayOutCase& c = GetParam();
     test::FakePlatform pf;
     set_up(pf, c.cards, c.known_chip, c.keys);
+    for (size_t k = 0; k < pf.cards.size(); ++k) {
+        pf.cards[k].regs[0x20] = static_cast<uint16_t>(0xD001 + 0x100 * k);
+        pf.cards[k].regs[0x30] = kFoundRomLo;
+        pf.cards[k].regs[0x32] = kFoundRomHi;
+    }
     vv::Run run(pf);
     try {
         run_main(run, c.args);
     } catch (const test::OutOfKeys&) {
-        main_end(run);
+        main_end(run, 0);
     }
-    const test::FakeCard& card = pf.card_at(run.fs.busdevfun);
-    EXPECT_EQ(card.regs.at(0x30), 0);
-    EXPECT_EQ(card.regs.at(0x32), 0);
+    for (size_t k = 0; k < pf.cards.size(); ++k) {
+        SCOPED_TRACE(k);
+        const test::FakeCard& card = pf.cards[k];
+        EXPECT_EQ(card.regs.at(0x30), kFoundRomLo);
+        EXPECT_EQ(card.regs.at(0x32), kFoundRomHi);
+        const uint16_t control = static_cast<uint16_t>(0xD010 + 0x100 * k);
+        int last = -1;
+        for (const auto& [port, value] : pf.out8s)
+            if (port == control) last = value;
+        EXPECT_EQ(last, 0x00) << "control port " << std::hex << control;
+    }
     EXPECT_EQ(pf.unreal_closes, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, WaysOut,
-    ::testing::Values(DisableCase{"unknown_chip_box_never_answered", {}, 1, false, {}},
-                      DisableCase{"card_selection_left_with_esc", {}, 3, true, {0x011B}},
-                      DisableCase{"card_selection_never_answered", {}, 3, true, {}},
-                      DisableCase{"menu_never_answered", {}, 1, true, {}},
-                      DisableCase{"batch_file_missing", {"/f", "x.bin"}, 2, true, {}}),
+    ::testing::Values(WayOutCase{"unknown_chip_box_never_answered", {}, 1, false, {}},
+                      WayOutCase{"card_selection_left_with_esc", {}, 3, true, {0x011B}},
+                      WayOutCase{"card_selection_never_answered", {}, 3, true, {}},
+                      WayOutCase{"second_of_two_chosen_menu_exit", {}, 2, true, {'2', '3'}},
+                      WayOutCase{"menu_never_answered", {}, 1, true, {}},
+                      WayOutCase{"batch_file_missing", {"/f", "x.bin"}, 2, true, {}},
+                      WayOutCase{"list", {"/l"}, 3, true, {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A card that cannot be put back is said in one line, and the run ends with
+// a hardware error whatever it would have ended with; a second call (a way
+// out cut short) repeats nothing.
+TEST(PutBack, RefusedWriteIsOneLineAndAHardwareError) {
+    test::FakePlatform pf;
+    set_up(pf, 2, true, {});
+    pf.cards[1].regs[0x20] = 0xD101;
+    vv::Run run(pf);
+    ASSERT_EQ(flash_setup(run.flash, 0x4B34, 0), 0);
+    ASSERT_EQ(flash_setup(run.flash, 0x4B34, 1), 0);
+    pf.cards[0].write_fails = {0x30};
+    EXPECT_EQ(main_end(run, 0), 6);
+    EXPECT_EQ(pf.err,
+              "Card at PCI 00:00.0 not put back: configuration register 0x30 cannot be written\r\n");
+    EXPECT_EQ(pf.cards[1].regs.at(0x30), 0);  // the other card all the same
+    EXPECT_EQ(pf.cards[1].regs.at(0x32), 0);
+    const size_t writes = pf.config_writes.size(), outs = pf.out8s.size();
+    EXPECT_EQ(main_end(run, 0), 0);
+    EXPECT_EQ(pf.config_writes.size(), writes);
+    EXPECT_EQ(pf.out8s.size(), outs);
+    EXPECT_EQ(std::count(pf.err.begin(), pf.err.end(), '\n'), 1);
+}
 
 }  // namespace
 }  // namespace vv

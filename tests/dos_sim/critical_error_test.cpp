@@ -37,14 +37,15 @@ TEST_P(CriticalError, VerovaveCleansUpAfterAFailedRead) {
     const SimResult r = run(c.args, {.keys = c.keys, .trace = true, .dos = VV_DOS_COM});
     EXPECT_EQ(r.code, c.code) << r.err;
     ASSERT_GE(r.trace.size(), 2u);
-    // Nothing was programmed, and the card was let go at the end: its ROM
-    // base last written 0.
+    // Nothing was programmed, and the run's end put the card back: its ROM
+    // base last written as found (0), its control port last.
     EXPECT_LT(out32_values(r.trace).size(), 100u);
     const auto last_rom_base = std::find_if(r.trace.rbegin(), r.trace.rend(), [](const std::string& l) {
         return l.rfind("cfgw 0040 30 ", 0) == 0;
     });
     ASSERT_NE(last_rom_base, r.trace.rend());
     EXPECT_EQ(*last_rom_base, "cfgw 0040 30 0000 -> 0000");
+    EXPECT_EQ(r.trace.back(), "out8 D010 00");
     if (c.args.empty()) {  // the menu's screen was reset
         for (const std::string& row : r.screen) EXPECT_EQ(row, std::string(80, ' '));
     }

@@ -227,7 +227,14 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{"backup_over_its_image", {kW29C, kW29C},
                  {"/v", "/b", "A:\\K#.BIN", "/f", "a:k2.bin"}, "", 3},
         Scenario{"compare_differs", {kW29C}, {"/v", "/c", "a:\\kvx66.bin"}, "", 8},
-        Scenario{"version", {kW29C}, {"--version"}, "", 0}),
+        Scenario{"version", {kW29C}, {"--version"}, "", 0},
+        Scenario{"cards_put_back_as_found",
+                 {MachineCard{.rom_base = 0xFEC00001}, MachineCard{.rom_base = 0xFED00000}}, {},
+                 "2" + kBackup, 0},
+        Scenario{"window_read_fails_list",
+                 {with_faults(kW29C, {{"config_read_fails", {"0x26"}}})}, {"/l"}, "", 6},
+        Scenario{"rom_base_read_fails_box",
+                 {kW29C, with_faults(kW29C, {{"config_read_fails", {"0x32"}}})}, {}, "<Esc>", 6}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,10 +1,12 @@
 // The whole Linux platform under the program, with the kernel's interfaces
 // replaced by files: a configuration dump, a fake sysfs, regular files.
 #include <gtest/gtest.h>
+
 #include <linux/capability.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -115,15 +117,15 @@ TEST_F(PlatformTest, FoundCardHasItsWindowAndExactlyItsPortsBeforeAnyWrite) {
     EXPECT_EQ(platform.rd16(0xFEB00000),
               static_cast<uint8_t>(flash[0]) | static_cast<uint8_t>(flash[1]) << 8);
     EXPECT_EQ(platform.pci_find(0x4B34, 0x1C7E, 1, &location), 0x8600);
-    // A dump takes no write: the run would end on the first one, naming it.
-    try {
-        platform.pci_write16(0x0100, 0x30, 0xC000);
-        ADD_FAILURE() << "no error";
-    } catch (const PlatformError& e) {
-        EXPECT_NE(std::string(e.what()).find("configuration register 0x30 of 0000:01:00.0"),
-                  std::string::npos)
-            << e.what();
-    }
+    // A dump takes no write: the write fails as the BIOS call would (no
+    // throw, which would cut the clean-up short), and the note for the end
+    // of the run names the register, once however often it is refused.
+    EXPECT_EQ(platform.pci_write16(0x0100, 0x30, 0xC000), 0x8700);
+    EXPECT_EQ(platform.pci_write16(0x0100, 0x30, 0x0000), 0x8700);
+    EXPECT_NE(platform.notes().find("configuration register 0x30 of 0000:01:00.0"),
+              std::string::npos)
+        << platform.notes();
+    EXPECT_EQ(std::count(platform.notes().begin(), platform.notes().end(), '\n'), 1);
 
     platform.unreal_close();
     EXPECT_EQ(platform.rd8(0xFEB00000), 0xFF);

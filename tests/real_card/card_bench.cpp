@@ -25,9 +25,9 @@ std::vector<std::string> command(const std::vector<std::string>& args) {
 // What the child does before it becomes verovave.
 std::function<void()> bench(const std::filesystem::path& machine_file,
                             const std::filesystem::path& dir, const std::filesystem::path& trace,
-                            const std::filesystem::path& locks) {
+                            const std::filesystem::path& locks, bool decoding_off) {
     return [machine = std::filesystem::absolute(machine_file).string(), dir,
-            trace_path = std::filesystem::absolute(trace).string(), locks] {
+            trace_path = std::filesystem::absolute(trace).string(), locks, decoding_off] {
         // Only this process sees the emulated bus in place of the real one,
         // and the test's lock folder in place of the system's.
         if (::unshare(CLONE_NEWNS) != 0 ||
@@ -37,6 +37,7 @@ std::function<void()> bench(const std::filesystem::path& machine_file,
         if (::chdir(dir.c_str()) != 0) ::_exit(123);
         ::setenv(bench_env::kMachineVariable, machine.c_str(), 1);
         ::setenv(bench_env::kTraceVariable, trace_path.c_str(), 1);
+        if (decoding_off) ::setenv(bench_env::kDecodingOffVariable, "1", 1);
         ::setenv("LD_PRELOAD", VV_CARD_SHIM, 1);
         ::setenv("ASAN_OPTIONS", "verify_asan_link_order=0:handle_segv=0:allow_user_segv_handler=1", 1);
         ::setenv("VEROVAVE_FLOPPY_A", "", 1);
@@ -57,16 +58,17 @@ std::string real_program_unavailable() {
 ProgramRun run_real_program(const std::filesystem::path& machine_file,
                             const std::filesystem::path& dir, const std::vector<std::string>& args,
                             const std::filesystem::path& trace,
-                            const std::filesystem::path& locks) {
+                            const std::filesystem::path& locks, bool decoding_off) {
     TempDir own("vv-real-locks");
-    return run_program(command(args), bench(machine_file, dir, trace, locks.empty() ? own.path() : locks));
+    return run_program(command(args), bench(machine_file, dir, trace,
+                                            locks.empty() ? own.path() : locks, decoding_off));
 }
 
 pid_t start_real_program(const std::filesystem::path& machine_file,
                          const std::filesystem::path& dir, const std::vector<std::string>& args,
                          const std::filesystem::path& trace, const std::filesystem::path& locks,
                          const std::filesystem::path& output) {
-    return start_program(command(args), output, bench(machine_file, dir, trace, locks));
+    return start_program(command(args), output, bench(machine_file, dir, trace, locks, false));
 }
 
 }  // namespace vv::test

@@ -20,10 +20,13 @@ namespace vv::test {
 // Runs verovave with `args` in `dir` against the machine of `machine_file`,
 // tracing to `trace`; the flash files are written back at the end, as
 // verovave-sim does. `locks` is its lock folder (empty: one of its own).
+// With `decoding_off` every card starts with its decoding off
+// (bench_env::kDecodingOffVariable). A power/control left changed is said
+// on standard error ("card bench: ...").
 ProgramRun run_real_program(const std::filesystem::path& machine_file,
                             const std::filesystem::path& dir, const std::vector<std::string>& args,
                             const std::filesystem::path& trace,
-                            const std::filesystem::path& locks = {});
+                            const std::filesystem::path& locks = {}, bool decoding_off = false);
 
 // The same, left running: its output goes to out and err in `output`.
 pid_t start_real_program(const std::filesystem::path& machine_file,

@@ -39,6 +39,13 @@ std::string card_name(size_t index) {
     return name;
 }
 
+// Made on first use: the library's constructor serves the tree before the
+// library's own static objects are made.
+Bench& the_bench() {
+    static Bench b;  // lives as long as the thread that serves it
+    return b;
+}
+
 Bench& bench() { return *static_cast<Bench*>(fuse_get_context()->private_data); }
 
 bool parse(const char* path, Node* node) {
@@ -236,7 +243,7 @@ void* fs_init(fuse_conn_info*, fuse_config* cfg) {
 }  // namespace
 
 std::string serve_pci_tree(sim::Machine& machine, std::mutex& lock, const char* mountpoint) {
-    static Bench b;  // lives as long as the thread that serves it
+    Bench& b = the_bench();
     b.machine = &machine;
     b.lock = &lock;
     fuse_operations ops{};
@@ -260,6 +267,13 @@ std::string serve_pci_tree(sim::Machine& machine, std::mutex& lock, const char* 
     // Ends with the process: the mount namespace and the mount go with it.
     std::thread([fs] { fuse_loop(fs); }).detach();
     return "";
+}
+
+std::vector<std::string> power_controls_changed() {
+    std::vector<std::string> changed;
+    for (const auto& [card, value] : the_bench().power_control)
+        if (value != "auto") changed.push_back("power/control of " + card + " left \"" + value + "\"");
+    return changed;
 }
 
 }  // namespace vv::test

@@ -4,6 +4,7 @@
 #pragma once
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace vv::sim {
 class Machine;
@@ -15,5 +16,9 @@ namespace vv::test {
 // of its own until the process ends; every access holds `lock`. Returns ""
 // or why it cannot.
 std::string serve_pci_tree(sim::Machine& machine, std::mutex& lock, const char* mountpoint);
+
+// Every card's power/control written other than the kernel's "auto" and
+// not put back, as a phrase; read under the tree's lock.
+std::vector<std::string> power_controls_changed();
 
 }  // namespace vv::test

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <map>
+
 #include "real_card/card_bench.h"
 #include "support/files.h"
 #include "support/rom_image.h"
@@ -195,6 +197,34 @@ TEST_P(RealLockLink, RefusedWithOneLine) {
 
 INSTANTIATE_TEST_SUITE_P(Targets, RealLockLink, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "to_a_file" : "to_nothing"; });
+
+// A configuration write the kernel refuses while the card is sized: a
+// hardware error in one line, and the clean-up, which writes the card again,
+// neither throws nor aborts. The card's ROM base register, its decoding (off
+// when found, turned on for the run) and its power setting are put back.
+TEST_F(RealProgram, RefusedConfigWriteIsAHardwareErrorAndTheCardIsPutBack) {
+    const auto old = make_rom(131072, 0, true, true, 7);
+    write_file("card0.rom", old);
+    write_file("kvx66.bin", make_rom(32768, 0x40));
+    write_machine(standard_machine({{.faults = {{"config_write_fails", {"0x32"}}}}}));
+    const ProgramRun real =
+        run_real_program(dir / "machine.json", dir, {"/f", "kvx66.bin"}, real_trace(), {}, true);
+    EXPECT_EQ(real.code, 6) << real.err;
+    EXPECT_EQ(real.out, "");
+    const auto said = lines_of(real.err);
+    ASSERT_EQ(said.size(), 1u) << real.err;
+    EXPECT_NE(said[0].find("configuration register 0x32 of 0000:00:08.0"), std::string::npos)
+        << said[0];
+    // The last value each register of the card was given.
+    std::map<std::string, std::string> last;
+    for (const std::string& line : lines_of(read_text(real_trace())))
+        if (line.rfind("cfgw 0040 ", 0) == 0 && line.size() == 25 && line.substr(21) == "0000")
+            last[line.substr(10, 2)] = line.substr(13, 4);
+    EXPECT_EQ(last["30"], "0000");  // as found, after the sizing pattern
+    EXPECT_EQ(last.count("32"), 0u);  // the refused write changed nothing to put back
+    EXPECT_EQ(last["04"], "0000");  // decoding off again
+    EXPECT_EQ(read_file("card0.rom"), old);
+}
 
 }  // namespace
 }  // namespace vv::test

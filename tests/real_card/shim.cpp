@@ -200,6 +200,9 @@ __attribute__((constructor)) void start() {
     } catch (const vv::sim::MachineError& e) {
         give_up(e.message);
     }
+    if (std::getenv(vv::test::bench_env::kDecodingOffVariable) != nullptr)
+        for (size_t k = 0; k < card->machine->card_count(); ++k)
+            card->machine->pci_write16(vv::sim::Machine::location_of(k), 0x04, 0x0000);
     card->trace = std::fopen(trace_file, "w");
     if (card->trace == nullptr) give_up(std::string("cannot write ") + trace_file);
     card->machine->set_trace(card->trace);
@@ -221,6 +224,8 @@ __attribute__((destructor)) void finish() {
     g_card->machine->set_trace(nullptr);
     std::fclose(g_card->trace);
     for (const std::string& lost : g_card->machine->save_flash()) say(lost);
+    // What a kernel would keep after the program: its power settings.
+    for (const std::string& left : vv::test::power_controls_changed()) say(left);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ struct MachineCard {
     std::optional<uint16_t> io_base{};  // empty: the card's own default
     uint32_t window = 0;   // 0: the card's own default
     bool window_prefetchable = false;
+    uint32_t rom_base = 0;  // the expansion ROM base register at power-on; 0: left out
 };
 
 struct MachineDrive {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -57,7 +58,9 @@ TEST(BatchSignals, TheCardBeingUpdatedFinishesAndReports) {
     write_bytes(dir / "floppy-a" / "KVX66.BIN", image);
     write_bytes(dir / "card0.rom", older);
     write_bytes(dir / "card1.rom", older);
-    standard_machine({{"W29C", 64}, {"W29C", 64}}).write(dir / "machine.json");
+    // ROMs mapped by the firmware: the end must put back what it found.
+    standard_machine({{.rom_base = 0xFEC00001}, {.rom_base = 0xFED00000}})
+        .write(dir / "machine.json");
 
     TraceTap trace(dir / "trace.fifo", "00555510");  // the first card's chip erase
     const pid_t pid = spawn(dir, {"--machine", "machine.json", "--trace", "trace.fifo", "--", "/f",
@@ -83,6 +86,22 @@ TEST(BatchSignals, TheCardBeingUpdatedFinishesAndReports) {
     std::copy(image.begin(), image.end(), programmed.begin());
     EXPECT_EQ(read_bytes(dir / "card0.rom"), programmed);
     EXPECT_EQ(read_bytes(dir / "card1.rom"), older);
+
+    // Both cards as found: the one updated and the one only counted.
+    while (!trace.finished() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::map<std::string, std::string> last;
+    std::istringstream lines(trace.text());
+    for (std::string l; std::getline(lines, l);) {
+        if (l.rfind("cfgw ", 0) == 0 && l.size() == 25) last[l.substr(5, 7)] = l.substr(13, 4);
+        if (l.rfind("out8 ", 0) == 0) last[l.substr(5, 4)] = l.substr(10, 2);
+    }
+    EXPECT_EQ(last["0040 32"], "FEC0");
+    EXPECT_EQ(last["0040 30"], "0001");
+    EXPECT_EQ(last["0048 32"], "FED0");
+    EXPECT_EQ(last["0048 30"], "0000");
+    EXPECT_EQ(last["D010"], "00");
+    EXPECT_EQ(last["D110"], "00");
 }
 
 }  // namespace

@@ -35,6 +35,8 @@ public:
     bool at_marker() const { return at_marker_; }
     void go_on() { go_on_ = true; }
     bool finished() const { return finished_; }
+    // The whole trace, once finished.
+    std::string text() const { return finished_ ? text_ : std::string(); }
 
 private:
     void run() {
@@ -51,6 +53,7 @@ private:
             const ssize_t n = read(fd_, buffer, sizeof buffer);
             if (n > 0) {
                 writer_seen = true;
+                text_.append(buffer, static_cast<size_t>(n));
                 if (!at_marker_) {
                     tail.append(buffer, static_cast<size_t>(n));
                     if (tail.find(marker_) != std::string::npos) at_marker_ = true;
@@ -66,6 +69,7 @@ private:
     }
 
     std::string marker_;
+    std::string text_;
     int fd_ = -1;
     std::atomic<bool> at_marker_{false}, go_on_{false}, finished_{false}, stop_{false};
     std::thread thread_;
