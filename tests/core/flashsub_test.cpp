@@ -111,7 +111,9 @@ TEST_P(FailedRead, IsAFailureNamingTheRegister) {
     pf.cards = {card_with(0xFFFE0000)};  // 128 KB: the high word is read too
     FlashState fs;
     const Flash run{pf, fs};
-    if (!c.in_setup) ASSERT_EQ(flash_setup(run, 0x4B34, 0), 0);
+    if (!c.in_setup) {
+        ASSERT_EQ(flash_setup(run, 0x4B34, 0), 0);
+    }
     const FlashState before = fs;
     pf.cards[0].read_fails = {c.reg};
     const uint16_t status =
@@ -122,7 +124,9 @@ TEST_P(FailedRead, IsAFailureNamingTheRegister) {
     EXPECT_EQ(fs.flash_memory, before.flash_memory);
     EXPECT_EQ(fs.bios_size, before.bios_size);
     EXPECT_EQ(fs.control_port, before.control_port);
-    if (c.in_setup) EXPECT_TRUE(pf.out8s.empty());
+    if (c.in_setup) {
+        EXPECT_TRUE(pf.out8s.empty());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Registers, FailedRead,
@@ -130,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(Registers, FailedRead,
                                            ReadFailCase{0x32, true}, ReadFailCase{0x24, false},
                                            ReadFailCase{0x26, false}),
                          [](const auto& info) {
-                             char name[8];
+                             char name[16];
                              std::snprintf(name, sizeof name, "reg_%02X", info.param.reg);
                              return std::string(name);
                          });

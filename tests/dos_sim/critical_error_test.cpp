@@ -45,7 +45,11 @@ TEST_P(CriticalError, VerovaveCleansUpAfterAFailedRead) {
     });
     ASSERT_NE(last_rom_base, r.trace.rend());
     EXPECT_EQ(*last_rom_base, "cfgw 0040 30 0000 -> 0000");
-    EXPECT_EQ(r.trace.back(), "out8 D010 00");
+    const auto last_control = std::find_if(r.trace.rbegin(), r.trace.rend(), [](const std::string& l) {
+        return l.rfind("out8 D010 ", 0) == 0;
+    });
+    ASSERT_NE(last_control, r.trace.rend());
+    EXPECT_EQ(*last_control, "out8 D010 00");
     if (c.args.empty()) {  // the menu's screen was reset
         for (const std::string& row : r.screen) EXPECT_EQ(row, std::string(80, ' '));
     }

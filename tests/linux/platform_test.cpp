@@ -369,14 +369,19 @@ TEST_P(PlatformLockFile, RefusedWithOneLineAndNothingCreatedOrChanged) {
     ASSERT_EQ(::mkdir((dir_ / "elsewhere").c_str(), 0755), 0);
     const std::string target = dir_ / "elsewhere/target";
     if (kind != "link_to_nothing") test::write_text(target, "someone's file");
-    if (kind == "link_to_a_file" || kind == "link_to_nothing")
+    if (kind == "link_to_a_file" || kind == "link_to_nothing") {
         ASSERT_EQ(::symlink(target.c_str(), lock_file().c_str()), 0);
+    }
     if (kind == "another_users_file") {
         test::write_text(lock_file(), "");
         ASSERT_EQ(::chown(lock_file().c_str(), 1234, 1234), 0);
     }
-    if (kind == "hard_link") ASSERT_EQ(::link(target.c_str(), lock_file().c_str()), 0);
-    if (kind == "fifo") ASSERT_EQ(::mkfifo(lock_file().c_str(), 0600), 0);
+    if (kind == "hard_link") {
+        ASSERT_EQ(::link(target.c_str(), lock_file().c_str()), 0);
+    }
+    if (kind == "fifo") {
+        ASSERT_EQ(::mkfifo(lock_file().c_str(), 0600), 0);
+    }
     const auto before = files_under(dir_ / "elsewhere");
     const auto sysfs = files_under(config_.sysfs_devices);
 
