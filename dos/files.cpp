@@ -1,6 +1,7 @@
 // Files, the current drive and the heap through DOS, INT 21h.
 #include "dos/far.h"
 #include "dos/platform.h"
+#include "seam/dos_name.h"
 
 namespace vv::dos {
 namespace {
@@ -87,16 +88,6 @@ size_t move(uint8_t function, int handle, const void* buffer, size_t size) {
         if (got != want) break;
     }
     return done;
-}
-
-bool same_ignoring_case(const char* a, const char* b) {
-    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-        char x = *a, y = *b;
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return *a == *b;
 }
 
 // The name as DOS itself takes it: drive, folders from the root, capitals.
@@ -210,9 +201,9 @@ bool DosPlatform::file_rename(const char* from, const char* to) {
 
 bool DosPlatform::file_same(const char* a, const char* b) {
     // DOS before 3.0 has no canonical names: the names as given.
-    if (dos_version() < kDosWithTrueName) return same_ignoring_case(a, b);
+    if (dos_version() < kDosWithTrueName) return same_name_ignoring_case(a, b);
     char x[kTrueNameSize], y[kTrueNameSize];
-    return true_name(a, x) && true_name(b, y) && same_ignoring_case(x, y);
+    return true_name(a, x) && true_name(b, y) && same_name_ignoring_case(x, y);
 }
 
 // Blocks come from the memory that crt0 gave back to DOS. The pointer is

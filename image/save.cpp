@@ -6,6 +6,7 @@
 #include "image/flash_bytes.h"
 #include "image/pcichain.h"
 #include "image/romimage.h"
+#include "seam/dos_name.h"
 #include "seam/mem.h"
 
 namespace vv {
@@ -14,16 +15,6 @@ namespace {
 constexpr size_t kTempNameSize = kNameSize + 13;
 // VVBACKUP.TMP, then VVBACKU1.TMP to VVBACK99.TMP.
 constexpr uint8_t kTempTries = 100;
-
-bool same_name_ignoring_case(const char* a, const char* b) {
-    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-        char x = *a, y = *b;
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return *a == *b;
-}
 
 size_t folder_length(const char* name) {
     size_t length = 0;

@@ -27,26 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// verovave-sim in `dir` with `args`, standard output to out.txt, no terminal.
-pid_t spawn(const fs::path& dir, const std::vector<std::string>& args) {
-    const pid_t pid = fork();
-    if (pid != 0) return pid;
-    if (chdir(dir.c_str()) != 0) _exit(120);
-    const int in = open("/dev/null", O_RDONLY);
-    const int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || out < 0 || err < 0) _exit(121);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    setsid();
-    std::vector<char*> argv{const_cast<char*>(VV_SIM_BINARY)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(VV_SIM_BINARY, argv.data());
-    _exit(122);
-}
-
 // The emulator's options before the program's "/f a:\kvx66.bin /v".
 std::vector<std::string> batch_update(std::vector<std::string> options, bool dos) {
     if (dos) options.insert(options.end(), {"--dos", VV_DOS_COM});
@@ -74,7 +54,7 @@ TEST_P(OneRunPerCard, TheSecondRunSendsTheCardNothingAndTheFirstCompletes) {
 
     TraceTap trace(dir / "trace.fifo", "00555510");  // the first run's chip erase
     const pid_t first =
-        spawn(dir, batch_update({"--machine", "machine.json", "--trace", "trace.fifo"}, c.first_dos));
+        start_sim(dir, batch_update({"--machine", "machine.json", "--trace", "trace.fifo"}, c.first_dos));
     ASSERT_GT(first, 0);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!trace.at_marker() && std::chrono::steady_clock::now() < deadline)
@@ -98,8 +78,8 @@ TEST_P(OneRunPerCard, TheSecondRunSendsTheCardNothingAndTheFirstCompletes) {
     int status = 0;
     ASSERT_EQ(waitpid(first, &status, 0), first);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << read_text(dir / "err.txt");
-    EXPECT_EQ(read_text(dir / "out.txt"), "Updating card 1 of 1..Pass!\n\n");
+    EXPECT_EQ(WEXITSTATUS(status), 0) << read_text(dir / "err");
+    EXPECT_EQ(read_text(dir / "out"), "Updating card 1 of 1..Pass!\n\n");
     std::vector<uint8_t> programmed(131072, 0xFF);
     std::copy(image.begin(), image.end(), programmed.begin());
     EXPECT_EQ(read_bytes(dir / "card0.rom"), programmed);

@@ -33,6 +33,15 @@ pid_t start_program(const std::vector<std::string>& argv, const std::filesystem:
     return pid;
 }
 
+pid_t start_sim(const std::filesystem::path& dir, const std::vector<std::string>& args) {
+    std::vector<std::string> argv{VV_SIM_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return start_program(argv, dir, [dir] {
+        if (::chdir(dir.c_str()) != 0) ::_exit(120);
+        ::setsid();
+    });
+}
+
 ProgramRun finish_program(pid_t pid, const std::filesystem::path& dir) {
     int status = 0;
     ::waitpid(pid, &status, 0);

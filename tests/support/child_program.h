@@ -27,4 +27,9 @@ pid_t start_program(const std::vector<std::string>& argv, const std::filesystem:
                     const std::function<void()>& prepare = {});
 ProgramRun finish_program(pid_t pid, const std::filesystem::path& dir);
 
+// verovave-sim with `args`, started in `dir` as start_program starts a
+// program (out and err in `dir`), with no controlling terminal: a run that
+// nobody attends.
+pid_t start_sim(const std::filesystem::path& dir, const std::vector<std::string>& args);
+
 }  // namespace vv::test

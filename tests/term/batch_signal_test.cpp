@@ -16,38 +16,15 @@
 
 #include "support/machine_file.h"
 #include "support/rom_image.h"
+#include "support/child_program.h"
 #include "support/files.h"
 #include "support/temp_dir.h"
 #include "term/trace_tap.h"
-
-#ifndef VV_SIM_BINARY
-#error "VV_SIM_BINARY must name the verovave-sim executable"
-#endif
 
 namespace vv::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Runs verovave-sim in `dir` with standard output to out.txt and no terminal.
-pid_t spawn(const fs::path& dir, const std::vector<std::string>& args) {
-    const pid_t pid = fork();
-    if (pid != 0) return pid;
-    if (chdir(dir.c_str()) != 0) _exit(120);
-    const int in = open("/dev/null", O_RDONLY);
-    const int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || out < 0 || err < 0) _exit(121);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    setsid();  // no controlling terminal: the run is unattended
-    std::vector<char*> argv{const_cast<char*>(VV_SIM_BINARY)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(VV_SIM_BINARY, argv.data());
-    _exit(122);
-}
 
 TEST(BatchSignals, TheCardBeingUpdatedFinishesAndReports) {
     TempDir temp("vv-batch-signal");
@@ -63,7 +40,7 @@ TEST(BatchSignals, TheCardBeingUpdatedFinishesAndReports) {
         .write(dir / "machine.json");
 
     TraceTap trace(dir / "trace.fifo", "00555510");  // the first card's chip erase
-    const pid_t pid = spawn(dir, {"--machine", "machine.json", "--trace", "trace.fifo", "--", "/f",
+    const pid_t pid = start_sim(dir, {"--machine", "machine.json", "--trace", "trace.fifo", "--", "/f",
                                   "a:\\kvx66.bin", "/v"});
     ASSERT_GT(pid, 0);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -80,7 +57,7 @@ TEST(BatchSignals, TheCardBeingUpdatedFinishesAndReports) {
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
     EXPECT_EQ(WTERMSIG(status), SIGINT);
-    const auto out = read_bytes(dir / "out.txt");
+    const auto out = read_bytes(dir / "out");
     EXPECT_EQ(std::string(out.begin(), out.end()), "Updating card 1 of 2..Pass!\n\n");
     std::vector<uint8_t> programmed(131072, 0xFF);
     std::copy(image.begin(), image.end(), programmed.begin());
