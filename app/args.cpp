@@ -1,5 +1,6 @@
 #include "app/args.h"
 
+#include "app/switches.h"
 #include "app/texts.h"
 #include "seam/mem.h"
 
@@ -8,58 +9,61 @@ namespace {
 
 void write_help(Console& con) {
     // Each line starts at column 1: the line feeds leave as CR LF.
-    con.cprintf("Syntax: VEROVAVE /? - help\r\n");
-    con.cprintf("                 /v - Verbose mode, count/fail/pass messages\r\n\r\n");
-    con.cprintf("                 /f x:\\filename.bin - Flash bin image to BIOS\r\n");
-    for (const char* line : text::help_more) con.cprintf("%s", line);
+    for (const Switch& s : kSwitches)
+        if (s.help != nullptr) con.cprintf("%s", s.help);
 }
 
-void take_name(Run& run, const char* arg) {
+void take_name(Options& options, const char* arg) {
     const size_t len = str_len(arg);
     if (len < static_cast<size_t>(kNameSize)) {
-        mem_copy(run.Param_Name, arg, len + 1);
-        run.Param_Name_Overlong = nullptr;
+        mem_copy(options.Param_Name, arg, len + 1);
+        options.Param_Name_Overlong = nullptr;
     } else {
-        run.Param_Name[0] = '\0';
-        run.Param_Name_Overlong = arg;
+        options.Param_Name[0] = '\0';
+        options.Param_Name_Overlong = arg;
     }
 }
 
-Task task_of(const Run& run) {
-    if (run.List_Mode != 0) return Task::list;
-    if (run.Examine_Param != nullptr) return Task::examine;
-    if (run.Compare_Param != nullptr) return Task::compare;
-    if (run.Param_Mode != 0 || run.Backup_Param != nullptr) return Task::batch;
-    return Task::menu;
+const Switch* switch_for(const char* arg) {
+    for (const Switch& s : kSwitches)
+        if (str_cmp(arg, s.text) == 0) return &s;
+    return nullptr;
+}
+
+// False when the switch ends the scan (its text has been written).
+bool take(Run& run, const Switch& s, const char* name) {
+    Options& o = run.options;
+    switch (s.action) {
+        case SwitchAction::verbose: o.Verbose_Mode = kFlagOn; break;
+        case SwitchAction::flash_name:
+            take_name(o, name);
+            o.Param_Mode = kFlagOn;
+            break;
+        case SwitchAction::list: o.List_Mode = kFlagOn; break;
+        case SwitchAction::examine: o.Examine_Param = name; break;
+        case SwitchAction::compare: o.Compare_Param = name; break;
+        case SwitchAction::backup: o.Backup_Param = name; break;
+        case SwitchAction::help: write_help(run.con); return false;
+        case SwitchAction::version: run.con.cprintf("%s", text::version); return false;
+    }
+    return true;
 }
 
 }  // namespace
 
 bool scan_arguments(Run& run, int16_t argc, const char* const* argv) {
+    const Switch* first = nullptr;  // the task switch of the lowest precedence
     for (int16_t argindex = 1; argindex < argc; ++argindex) {
-        const char* arg = argv[argindex];
-        // Like "/f", a switch with a name takes the next argument and the
-        // scan still looks at it.
-        const char* next = argindex + 1 < argc ? argv[argindex + 1] : "";
-        if (str_cmp(arg, "/f") == 0) {
-            take_name(run, next);
-            run.Param_Mode = kFlagOn;
-        }
-        if (str_cmp(arg, "/v") == 0) run.Verbose_Mode = kFlagOn;
-        if (str_cmp(arg, "/?") == 0 || str_cmp(arg, "--help") == 0) {
-            write_help(run.con);
-            return true;
-        }
-        if (str_cmp(arg, "--version") == 0) {
-            run.con.cprintf("%s", text::version);
-            return true;
-        }
-        if (str_cmp(arg, "/l") == 0) run.List_Mode = kFlagOn;
-        if (str_cmp(arg, "/i") == 0) run.Examine_Param = next;
-        if (str_cmp(arg, "/c") == 0) run.Compare_Param = next;
-        if (str_cmp(arg, "/b") == 0) run.Backup_Param = next;
+        const Switch* s = switch_for(argv[argindex]);
+        if (s == nullptr) continue;
+        // A switch with a name takes the next argument, and the scan still
+        // looks at it.
+        const char* next = s->takes_name && argindex + 1 < argc ? argv[argindex + 1] : "";
+        if (!take(run, *s, next)) return true;
+        if (s->task != Task::menu && (first == nullptr || s->precedence < first->precedence))
+            first = s;
     }
-    run.task = task_of(run);
+    run.task = first != nullptr ? first->task : Task::menu;
     return false;
 }
 

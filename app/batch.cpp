@@ -37,7 +37,7 @@ void name_backup(Run& run, int16_t number) {
         digits[count++] = static_cast<char>('0' + n % 10);
     size_t at = 0;
     bool fits = true;
-    for (const char* c = run.Backup_Param; *c != '\0' && fits; ++c) {
+    for (const char* c = run.options.Backup_Param; *c != '\0' && fits; ++c) {
         const size_t need = *c == kCardMark ? count : 1;
         if (at + need >= static_cast<size_t>(kNameSize)) {
             fits = false;
@@ -52,7 +52,7 @@ void name_backup(Run& run, int16_t number) {
 }
 
 void progress(Run& run, const char* verb, int16_t devindex) {
-    if (run.Verbose_Mode != 0)
+    if (run.options.Verbose_Mode != 0)
         run.con.cprintf("%s card %d of %d..", verb, devindex + 1, run.cards.DeviceCount);
 }
 
@@ -60,7 +60,7 @@ void progress(Run& run, const char* verb, int16_t devindex) {
 // error.
 void result_line(Run& run, Result result, const char* name) {
     const uint8_t code = static_cast<uint8_t>(result);
-    if (run.Verbose_Mode == 0 || code >= sizeof kResultLines / sizeof kResultLines[0]) return;
+    if (run.options.Verbose_Mode == 0 || code >= sizeof kResultLines / sizeof kResultLines[0]) return;
     run.con.printf("%s", kResultLines[code]);
     if (result == Result::RES_INVALID_FILE) explain_refusal(run, name);
     const unsigned long wanted = run.batch.image_without_memory();
@@ -71,7 +71,7 @@ void result_line(Run& run, Result result, const char* name) {
 }
 
 void difference_line(Run& run, const Difference& d) {
-    if (run.Verbose_Mode == 0) return;
+    if (run.options.Verbose_Mode == 0) return;
     if (d.count == 0) run.con.printf("Same!\n\n");
     else
         run.con.printf("Differs at offset 0x%05lX: %'lu bytes differ!\n\n",
@@ -84,9 +84,9 @@ Result card_steps(Run& run, int16_t devindex, bool* differs) {
     // A card that cannot be set up would leave the last card's ports and
     // window in place: its update would program that card again.
     const bool set_up = flash_setup(run.flash, static_cast<uint16_t>(run.cards.DeviceID),
-                                    static_cast<uint16_t>(devindex)) == 0;
+                                    static_cast<uint16_t>(devindex)) == CardStatus::ok;
     RomNumber chip = RomNumber::ROM_UNKNOWN;
-    if (run.task == Task::batch && run.Backup_Param != nullptr) {
+    if (run.task == Task::batch && run.options.Backup_Param != nullptr) {
         progress(run, "Backing up", devindex);
         Result result = Result::RES_HW_ERROR;
         if (set_up) {
@@ -95,7 +95,7 @@ Result card_steps(Run& run, int16_t devindex, bool* differs) {
             result = backup_card_as(run, chip);
         }
         result_line(run, result, run.Backup_Name);
-        if (result != Result::RES_PASS || run.Param_Mode == 0) return result;
+        if (result != Result::RES_PASS || run.options.Param_Mode == 0) return result;
     }
     if (run.task == Task::compare) {
         progress(run, "Comparing", devindex);
@@ -111,7 +111,7 @@ Result card_steps(Run& run, int16_t devindex, bool* differs) {
     }
     progress(run, "Updating", devindex);
     Result result = Result::RES_HW_ERROR;
-    if (set_up) result = run.Backup_Param != nullptr ? update_card_as(run, chip) : update_card(run);
+    if (set_up) result = run.options.Backup_Param != nullptr ? update_card_as(run, chip) : update_card(run);
     result_line(run, result, run.Update_Name);
     return result;
 }
@@ -119,30 +119,30 @@ Result card_steps(Run& run, int16_t devindex, bool* differs) {
 }  // namespace
 
 bool backup_name_ready(Run& run) {
-    if (run.task != Task::batch || run.Backup_Param == nullptr) return true;
-    if (run.cards.DeviceCount <= 1 || has_card_mark(run.Backup_Param)) return true;
-    if (run.Verbose_Mode != 0) {
+    if (run.task != Task::batch || run.options.Backup_Param == nullptr) return true;
+    if (run.cards.DeviceCount <= 1 || has_card_mark(run.options.Backup_Param)) return true;
+    if (run.options.Verbose_Mode != 0) {
         run.con.printf("%s", kResultLines[static_cast<uint8_t>(Result::RES_OPEN_FAIL)]);
         run.con.eprintf("%s has no %c for the card number, and there are %d cards\n",
-                        run.Backup_Param, kCardMark, run.cards.DeviceCount);
+                        run.options.Backup_Param, kCardMark, run.cards.DeviceCount);
     }
     return false;
 }
 
 bool backup_spares_image(Run& run) {
-    if (run.task != Task::batch || run.Backup_Param == nullptr || run.Param_Mode == 0) return true;
+    if (run.task != Task::batch || run.options.Backup_Param == nullptr || run.options.Param_Mode == 0) return true;
     // A name that does not fit is never opened.
-    if (run.Param_Name[0] == '\0') return true;
+    if (run.options.Param_Name[0] == '\0') return true;
     // Decided before the cards are counted: a mark stands for every card
     // number there may be.
-    const int16_t numbers = has_card_mark(run.Backup_Param) ? kMaxCards : 1;
+    const int16_t numbers = has_card_mark(run.options.Backup_Param) ? kMaxCards : 1;
     for (int16_t number = 1; number <= numbers; ++number) {
         name_backup(run, number);
-        if (!run.Backup_Name_Fits || !run.pf.file_same(run.Backup_Name, run.Param_Name)) continue;
-        if (run.Verbose_Mode != 0) {
+        if (!run.Backup_Name_Fits || !run.pf.file_same(run.Backup_Name, run.options.Param_Name)) continue;
+        if (run.options.Verbose_Mode != 0) {
             run.con.printf("%s", kResultLines[static_cast<uint8_t>(Result::RES_OPEN_FAIL)]);
             run.con.eprintf("%s is the image to flash: a backup to %s would overwrite it\n",
-                            run.Param_Name, run.Backup_Name);
+                            run.options.Param_Name, run.Backup_Name);
         }
         return false;
     }
@@ -160,7 +160,7 @@ char batch_driver(Run& run) {
         run.pf.flash_busy(false);
         if (result != Result::RES_PASS) return main_end(run, exit_code(result));
     }
-    return main_end(run, differs ? kCardDiffers : 0);
+    return main_end(run, differs ? kCardDiffers : kExitDone);
 }
 
 }  // namespace vv

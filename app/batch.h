@@ -2,12 +2,10 @@
 // before its card's update), or the comparison of "/c"; results as exit
 // codes.
 #pragma once
+#include "app/exit_codes.h"
 #include "app/state.h"
 
 namespace vv {
-
-// Exit code 8: under /c a card does not hold the image.
-constexpr char kCardDiffers = 8;
 
 // A backup name for several cards must carry the card number's mark.
 bool backup_name_ready(Run& run);

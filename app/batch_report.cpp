@@ -10,7 +10,7 @@ namespace vv {
 // A listing always says why it lists nothing; an examination needs no card.
 void BatchReport::verbose_line(const char* line) {
     const bool wanted = run_.task == Task::list ||
-                        (run_.Verbose_Mode != 0 && run_.task != Task::examine);
+                        (run_.options.Verbose_Mode != 0 && run_.task != Task::examine);
     if (wanted) con_.printf("%s", line);
 }
 
@@ -53,9 +53,9 @@ NameAnswer BatchReport::ask_name(Job job, char* name) {
         return run_.Backup_Name_Fits ? NameAnswer::given : NameAnswer::unusable;
     }
     if (job == Job::compare)
-        return copy_name(name, run_.Compare_Param) ? NameAnswer::given : NameAnswer::unusable;
-    mem_copy(name, run_.Param_Name, kNameSize);
-    return run_.Param_Name_Overlong != nullptr ? NameAnswer::unusable : NameAnswer::given;
+        return copy_name(name, run_.options.Compare_Param) ? NameAnswer::given : NameAnswer::unusable;
+    mem_copy(name, run_.options.Param_Name, kNameSize);
+    return run_.options.Param_Name_Overlong != nullptr ? NameAnswer::unusable : NameAnswer::given;
 }
 
 bool copy_name(char* name, const char* arg) {

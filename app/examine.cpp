@@ -1,5 +1,6 @@
 #include "app/examine.h"
 
+#include "app/exit_codes.h"
 #include "app/texts.h"
 #include "app/wording.h"
 #include "flash/flashsub.h"
@@ -72,8 +73,10 @@ bool judge_cards(Run& run, const char* name, const ImageFacts& f) {
             all = false;
             continue;
         }
-        // Sizing left the ROM decoded; nothing else here needs it.
-        flash_disable_flash_memory_access(run.flash);
+        // Sizing left the ROM decoded; nothing else here needs it. A
+        // register that cannot be put back now is put back, or said, at
+        // the run's end with every card.
+        (void)flash_disable_flash_memory_access(run.flash);
         all = print_verdict(run.con, name, f, run.fs.bios_size) && all;
         if (f.image_count != 0 && (f.images[0].vendor != kVendorId || f.images[0].device != device))
             run.con.printf("Warning: card %d is %04X:%04X, the image's PCI data names %04X:%04X\n",
@@ -98,7 +101,7 @@ bool judge_limits(Console& con, const char* name, const ImageFacts& f) {
 char examine_image(Run& run, bool with_cards) {
     char name[kNameSize];
     ImageFacts facts;
-    const Result read = copy_name(name, run.Examine_Param) ? examine_file(run.pf, name, &facts)
+    const Result read = copy_name(name, run.options.Examine_Param) ? examine_file(run.pf, name, &facts)
                                                            : Result::RES_OPEN_FAIL;
     if (read == Result::RES_OPEN_FAIL) {
         run.con.printf("Fail: Error opening file!\n");
@@ -108,7 +111,7 @@ char examine_image(Run& run, bool with_cards) {
 
     print_facts(run.con, name, facts);
     const bool accepted = with_cards ? judge_cards(run, name, facts) : judge_limits(run.con, name, facts);
-    return accepted ? 0 : kRefused;
+    return accepted ? kExitDone : kRefused;
 }
 
 }  // namespace vv

@@ -1,8 +1,10 @@
 #include "app/list.h"
 
+#include "app/exit_codes.h"
 #include "app/texts.h"
 #include "app/wording.h"
 #include "discovery/romnum.h"
+#include "flash/card_bus.h"
 #include "flash/drivers.h"
 #include "flash/flashsub.h"
 #include "image/flash_bytes.h"
@@ -12,7 +14,6 @@ namespace vv {
 namespace {
 
 constexpr uint32_t kLengthUnit = 512;
-constexpr char kHardwareError = exit_code(Result::RES_HW_ERROR);
 
 // An unknown chip is read through the window as it answers: the word
 // reads send it no command.
@@ -23,8 +24,9 @@ const ChipFamily& reader_for(const ChipFamily* chip) {
 // The byte sum of the ROM's first `length` bytes, block by block.
 uint8_t rom_sum(Flash fl, const ChipFamily& chip, uint32_t length, uint8_t* block) {
     uint32_t sum = 0;
+    CardBus bus(fl);
     for (uint32_t off = 0; off < length; off += kBlockSize) {
-        chip_read(fl, chip, off, kBlockKB, block);
+        chip_read(bus, chip, off, kBlockKB, block);
         const uint32_t n = length - off < kBlockSize ? length - off : kBlockSize;
         for (uint32_t k = 0; k < n; ++k) sum += block[k];
     }
@@ -39,9 +41,10 @@ void print_chip(Console& con, const ChipFamily* chip, uint16_t codes) {
 // Signature, length byte, sum over that length, PCI data structure.
 void print_rom(Run& run, const ChipFamily& chip, uint8_t* block) {
     Console& con = run.con;
-    chip_read(run.flash, chip, 0, kBlockKB, block);
+    CardBus bus(run.flash);
+    chip_read(bus, chip, 0, kBlockKB, block);
     const uint8_t b0 = block[0], b1 = block[1], b2 = block[2];
-    FlashBytes rom(run.flash, chip, block, kBlockSize);
+    FlashBytes rom(bus, chip, block, kBlockSize);
     PciImage image{};
     const bool pci = pci_image_at(rom, 0, &image);
     const uint8_t sum = rom_sum(run.flash, chip, b2 * kLengthUnit, block);
@@ -61,12 +64,12 @@ void print_rom(Run& run, const ChipFamily& chip, uint8_t* block) {
 char list_cards(Run& run) {
     Platform& pf = run.pf;
     uint8_t* block = static_cast<uint8_t*>(pf.heap_alloc(kBlockSize));
-    if (block == nullptr) return kHardwareError;
+    if (block == nullptr) return kExitHardwareError;
     const uint16_t device = static_cast<uint16_t>(run.cards.DeviceID);
-    char code = 0;
+    char code = kExitDone;
     for (int16_t devindex = 0; devindex < run.cards.DeviceCount; ++devindex) {
         if (!set_up_card_line(run, devindex)) {
-            code = kHardwareError;
+            code = kExitHardwareError;
             continue;
         }
         run.con.printf(": device %04X", device);
@@ -74,16 +77,16 @@ char list_cards(Run& run) {
         const ChipFamily* chip = family_for(identify_chip(run.flash, &codes));
         // No window address: the card's memory is not read at a guess.
         if ((chip == nullptr && run.fs.failed_register != kNoRegister) ||
-            flash_enable_flash_memory_access(run.flash) != 0) {
+            flash_enable_flash_memory_access(run.flash) != CardStatus::ok) {
             run.con.printf("; ");
             run.con.printf(text::config_register, run.fs.failed_register,
                            run.fs.failed_write ? "written" : "read");
-            code = kHardwareError;
+            code = kExitHardwareError;
             continue;
         }
         print_chip(run.con, chip, codes);
         print_rom(run, reader_for(chip), block);
-        flash_disable_flash_memory_access(run.flash);
+        (void)flash_disable_flash_memory_access(run.flash);  // put back, or said, at the end
     }
     pf.heap_free(block);
     return code;

@@ -1,6 +1,7 @@
 #include "app/menu.h"
 
 #include "app/dialogs.h"
+#include "app/exit_codes.h"
 #include "app/operations.h"
 #include "app/verovave.h"
 #include "ui/format.h"
@@ -75,7 +76,7 @@ char menu_loop(Run& run) {
             show_update_result(run, update_card(run));
         } else if (choice == '3') {
             reset_screen(run.con);
-            return main_end(run, 0);
+            return main_end(run, kExitDone);
         } else {
             show_select_error(run);
         }

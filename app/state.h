@@ -5,6 +5,7 @@
 
 #include "app/batch_report.h"
 #include "app/interactive_report.h"
+#include "app/switches.h"
 #include "discovery/cardexist.h"
 #include "flash/card.h"
 #include "flash/chips.h"
@@ -16,9 +17,21 @@ namespace vv {
 
 constexpr uint8_t kFlagOn = 0xFF;
 
-// What a run does. One task per run; a switch that writes nothing wins over
-// one that writes: /l, then /i, then /c, then /b and /f together.
-enum class Task : uint8_t { menu, list, examine, compare, batch };
+// What the command line asked for, switch by switch.
+struct Options {
+    uint8_t Verbose_Mode = 0;
+    uint8_t Param_Mode = 0;
+    char Param_Name[kNameSize] = {};
+    // A /f argument too long for Param_Name, kept whole so that the update
+    // refuses it rather than opening a cut name that may be another file.
+    const char* Param_Name_Overlong = nullptr;
+    // The scripting switches: /l, and the arguments after /i, /c and /b as
+    // given (nullptr: not given). A name is used only when it fits kNameSize.
+    uint8_t List_Mode = 0;
+    const char* Examine_Param = nullptr;
+    const char* Compare_Param = nullptr;
+    const char* Backup_Param = nullptr;
+};
 
 struct Run {
     explicit Run(Platform& platform)
@@ -32,20 +45,9 @@ struct Run {
     Flash flash;  // the platform and fs, as the drivers take them
     Cards cards;
 
-    uint8_t Verbose_Mode = 0;
-    uint8_t Param_Mode = 0;
-    char Param_Name[kNameSize] = {};
-    // A /f argument too long for Param_Name, kept whole so that the update
-    // refuses it rather than opening a cut name that may be another file.
-    const char* Param_Name_Overlong = nullptr;
+    Options options;
     char Update_Name[kNameSize] = {};
     char Save_Name[kNameSize] = {};
-    // The scripting switches: /l, and the arguments after /i, /c and /b as
-    // given (nullptr: not given). A name is used only when it fits kNameSize.
-    uint8_t List_Mode = 0;
-    const char* Examine_Param = nullptr;
-    const char* Compare_Param = nullptr;
-    const char* Backup_Param = nullptr;
     // The backup name of the card in hand: Backup_Param with its card number.
     char Backup_Name[kNameSize] = {};
     bool Backup_Name_Fits = false;
@@ -59,7 +61,7 @@ struct Run {
     InteractiveReport interactive;
     BatchReport batch;
     // A run from the command line alone: no screen, no key.
-    bool scripted() const { return task != Task::menu || Param_Mode != 0; }
+    bool scripted() const { return task != Task::menu || options.Param_Mode != 0; }
     // What the operations tell the user, in the run's mode.
     Report& report() { return scripted() ? static_cast<Report&>(batch) : interactive; }
 };

@@ -5,15 +5,7 @@
 
 namespace vv::text {
 
-// The help lines of the scripting switches, after the three of "/?", and
-// the answer to "--version".
-constexpr const char* help_more[] = {
-    "                 /l - List cards, flash chips and what their ROMs hold\r\n",
-    "                 /i x:\\filename.bin - Examine bin image, say why it is refused\r\n",
-    "                 /c x:\\filename.bin - Compare BIOS with bin image, no flashing\r\n",
-    "                 /b x:\\backup#.bin - Backup BIOS of each card, # = card number\r\n",
-    "                 --version - Program name and version\r\n",
-};
+// The answer to "--version".
 constexpr const char* version = "VEROVAVE Flash Memory Utility v1.04\r\n";
 
 constexpr const char* company = "\xBA  TALVERO  TECHNOLOGY  INC. \xBA";

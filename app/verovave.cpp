@@ -3,6 +3,7 @@
 #include "app/args.h"
 #include "app/batch.h"
 #include "app/examine.h"
+#include "app/exit_codes.h"
 #include "app/list.h"
 #include "app/menu.h"
 #include "app/operations.h"
@@ -11,8 +12,6 @@
 
 namespace vv {
 namespace {
-
-constexpr char kHardwareError = exit_code(Result::RES_HW_ERROR);
 
 char end_with(Run& run, char code) { return main_end(run, code); }
 
@@ -33,22 +32,22 @@ char main_end(Run& run, char code) {
         run.con.eprintf(text::not_put_back, t.busdevfun >> 8, (t.busdevfun >> 3) & 0x1F,
                         t.busdevfun & 0x7, reg);
     }
-    return kHardwareError;
+    return kExitHardwareError;
 }
 
 char VEROVAVE_main(Run& run, int16_t argc, const char* const* argv) {
     run.pf.unreal_start();
-    run.Param_Name[0] = '\0';
-    if (scan_arguments(run, argc, argv)) return end_with(run, 0);
+    run.options.Param_Name[0] = '\0';
+    if (scan_arguments(run, argc, argv)) return end_with(run, kExitDone);
     if (!backup_spares_image(run)) return end_with(run, exit_code(Result::RES_OPEN_FAIL));
     const uint8_t found = find_cards(run);
-    if (found == kCardSetupFailed) return end_with(run, kHardwareError);
+    if (found == kCardSetupFailed) return end_with(run, kExitHardwareError);
     if (found != 0) {
         // An image can be judged against every ROM size when there is no
         // card to judge it against; two models in one PC end any run.
         if (run.task == Task::examine && !run.batch.saw_both_models())
             return end_with(run, examine_image(run, false));
-        return end_with(run, 1);
+        return end_with(run, kExitNoCard);
     }
     // Neither needs the chip identified: an unknown one is listed as such.
     if (run.task == Task::list) return end_with(run, list_cards(run));
@@ -56,7 +55,7 @@ char VEROVAVE_main(Run& run, int16_t argc, const char* const* argv) {
     if (!backup_name_ready(run))
         return end_with(run, exit_code(Result::RES_OPEN_FAIL));
     if (identify_card(run) == RomNumber::ROM_UNKNOWN)
-        return end_with(run, run.fs.failed_register != kNoRegister ? kHardwareError : 1);
+        return end_with(run, run.fs.failed_register != kNoRegister ? kExitHardwareError : kExitNoCard);
     return run.scripted() ? batch_driver(run) : menu_loop(run);
 }
 

@@ -52,7 +52,7 @@ void explain_refusal(Run& run, const char* name) {
 bool set_up_card_line(Run& run, int16_t devindex) {
     run.con.printf("Card ");
     const auto device = static_cast<uint16_t>(run.cards.DeviceID);
-    if (flash_setup(run.flash, device, static_cast<uint16_t>(devindex)) != 0) {
+    if (flash_setup(run.flash, device, static_cast<uint16_t>(devindex)) != CardStatus::ok) {
         run.con.printf("%d: cannot be set up\n", devindex + 1);
         return false;
     }

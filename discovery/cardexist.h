@@ -7,8 +7,6 @@
 
 namespace vv {
 
-constexpr uint16_t kDeviceK4 = 0x4B34;
-constexpr uint16_t kDeviceK6 = 0x4B36;
 constexpr int16_t kMaxCards = 10;
 
 // The cards found: one model, how many, and the one chosen to work on.

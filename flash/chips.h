@@ -1,17 +1,42 @@
-// The three flash chip families as data: one entry each with its
-// identification, how it is read and written, and the waits, in delay
-// units, that its driver keeps. Nothing else tells the families apart.
+// The flash chip families as data: one entry each with its identification,
+// how it is read and written, its geometry, the waits in delay units that
+// its driver keeps and the datasheet times they are chosen against. Nothing
+// else tells the families apart.
 #pragma once
 #include <cstdint>
+
+#include "seam/card_facts.h"
 
 namespace vv {
 
 // How the window is read: 16-bit words, or bytes after a reset, each
 // followed by a wait.
 enum class ReadMode : uint8_t { words, bytes_after_reset };
-// How the chip takes data: 128-byte pages after one command, or one byte
-// per command.
-enum class WriteMode : uint8_t { pages, bytes };
+
+// How a part of the chip is erased.
+enum class EraseKind : uint8_t {
+    chip_only,     // only with the whole chip
+    sector,        // with the whole chip, or on its own by a sector erase
+    page_written,  // each page is erased as it is written, and with the chip
+    lockable_boot, // with the whole chip, unless its lockout was set
+};
+
+// `count` parts of `size` bytes each, from the chip's lowest offset upwards.
+struct EraseRegion {
+    uint32_t size;
+    uint16_t count;
+    EraseKind kind;
+};
+constexpr uint8_t kMaxEraseRegions = 4;
+
+// Datasheet figures in microseconds: what the waits of the row, in delay
+// units of about 1 us, are chosen against.
+struct ChipTimes {
+    uint32_t id_us;           // the codes show this long after the identification entry
+    uint32_t program_max_us;  // one program unit, worst case
+    uint32_t erase_max_us;    // the whole chip, worst case
+    const char* datasheet;    // where the figures come from
+};
 
 // The chip type code, held in ROM_NUMBER.
 enum class RomNumber : uint8_t {
@@ -32,7 +57,9 @@ struct ChipFamily {
     uint16_t id_wait;       // after the identification entry
     bool id_exit;           // AA 55 F0 and a wait after reading the ID
     ReadMode read;
-    WriteMode write;
+    // Bytes taken by one program command: a page is loaded whole after it,
+    // a byte chip takes one byte.
+    uint32_t program_unit;
     bool id_before_erase;   // identified once more right before the erase: its reset
     uint32_t final_wait;    // after byte programming (pages: after each page)
     bool time_limit_bit;    // DQ5 reports a program or erase that cannot finish
@@ -40,9 +67,13 @@ struct ChipFamily {
     // a page chip erases a page as it programs it, so a page can go again;
     // a byte can only lose bits.
     uint8_t program_tries;
+    uint32_t size;          // bytes
+    EraseRegion regions[kMaxEraseRegions];  // count 0 ends the list
+    ChipTimes times;
 };
 
 constexpr uint8_t kPageTries = 3;
+constexpr uint32_t kPageSize = 128;
 
 // Command bytes of the JEDEC sequences.
 namespace cmd {
@@ -65,21 +96,38 @@ constexpr uint8_t time_limit = 0x20;  // DQ5
 constexpr ChipFamily kChipFamilies[] = {
     {.code = RomNumber::ROM_WIN29C, .name = "Winbond W29C", .A1 = 0x5555, .A2 = 0x2AAA, .maker = 0xDA, .device = 0xC1,
      .long_id_entry = true, .id_wait = 10, .id_exit = true, .read = ReadMode::words,
-     .write = WriteMode::pages, .id_before_erase = false, .final_wait = 10000,
-     .time_limit_bit = false, .program_tries = kPageTries},
+     .program_unit = kPageSize, .id_before_erase = false, .final_wait = 10000,
+     .time_limit_bit = false, .program_tries = kPageTries,
+     .size = kLargestChip,
+     .regions = {{.size = kPageSize, .count = 1024, .kind = EraseKind::page_written}},
+     .times = {.id_us = 10, .program_max_us = 10000, .erase_max_us = 50000,
+               .datasheet = "Winbond W29C010 / W29EE011 (one chip erase figure given)"}},
     // The MX29F leaves identification mode only on a reset: without one, a
     // warm restart would find the ID bytes where the option ROM should be.
     {.code = RomNumber::ROM_MX29F, .name = "Macronix MX29F", .A1 = 0x555, .A2 = 0x2AA, .maker = 0xC2, .device = 0x18,
      .long_id_entry = false, .id_wait = 2, .id_exit = true, .read = ReadMode::bytes_after_reset,
-     .write = WriteMode::bytes, .id_before_erase = true, .final_wait = 5000,
-     .time_limit_bit = true, .program_tries = 1},
+     .program_unit = 1, .id_before_erase = true, .final_wait = 5000,
+     .time_limit_bit = true, .program_tries = 1,
+     .size = kLargestChip,
+     .regions = {{.size = 0x10000, .count = 1, .kind = EraseKind::sector},
+                 {.size = 0x8000, .count = 1, .kind = EraseKind::sector},
+                 {.size = 0x2000, .count = 2, .kind = EraseKind::sector},
+                 {.size = 0x4000, .count = 1, .kind = EraseKind::sector}},
+     .times = {.id_us = 0, .program_max_us = 210, .erase_max_us = 15000000,
+               .datasheet = "Macronix MX29F001T (erase maximum chosen)"}},
     // The AT49F has data polling and the toggle bit only: what its bit 5
     // reads while busy is not defined, and a byte it cannot program simply
     // ends, holding what it could; the read-back finds it.
     {.code = RomNumber::ROM_AT49F, .name = "Atmel AT49F", .A1 = 0x5555, .A2 = 0x2AAA, .maker = 0x1F, .device = 0x04,
      .long_id_entry = false, .id_wait = 10, .id_exit = true, .read = ReadMode::words,
-     .write = WriteMode::bytes, .id_before_erase = false, .final_wait = 50000,
-     .time_limit_bit = false, .program_tries = 1},
+     .program_unit = 1, .id_before_erase = false, .final_wait = 50000,
+     .time_limit_bit = false, .program_tries = 1,
+     .size = kLargestChip,
+     .regions = {{.size = 0x18000, .count = 1, .kind = EraseKind::chip_only},
+                 {.size = 0x2000, .count = 2, .kind = EraseKind::chip_only},
+                 {.size = 0x4000, .count = 1, .kind = EraseKind::lockable_boot}},
+     .times = {.id_us = 0, .program_max_us = 50, .erase_max_us = 10000000,
+               .datasheet = "Atmel AT49F001T / AT49F001NT (one chip erase figure given)"}},
 };
 
 // The family of a chip type code, nullptr for ROM_UNKNOWN.
@@ -89,15 +137,23 @@ inline const ChipFamily* family_for(RomNumber rom_number) {
     return nullptr;
 }
 
+// The offset where a family's first part of `kind` begins; the size when it
+// has none.
+constexpr uint32_t region_start(const ChipFamily& f, EraseKind kind) {
+    uint32_t at = 0;
+    for (const EraseRegion& r : f.regions) {
+        if (r.count != 0 && r.kind == kind) return at;
+        at += r.size * r.count;
+    }
+    return f.size;
+}
+
 constexpr uint32_t kEraseWait = 50000;
 constexpr uint16_t kIdExitWait = 10;
 constexpr uint16_t kMxReadWait = 10;
-constexpr uint32_t kPageSize = 128;
 
 // Bytes a family takes in one program operation.
-constexpr uint32_t program_unit(const ChipFamily& f) {
-    return f.write == WriteMode::pages ? kPageSize : 1;
-}
+constexpr uint32_t program_unit(const ChipFamily& f) { return f.program_unit; }
 
 // Completion polls (pairs of reads) before a program is given up as stuck:
 // far past a 10 s chip erase still running when the first byte is sent.

@@ -6,18 +6,18 @@ namespace {
 
 // A configuration access that fails is kept by its register: what it would
 // have given is never used, and the line that ends the run names it.
-uint16_t config_read(Flash fl, uint16_t location, uint16_t reg, uint16_t* value) {
-    const uint16_t status = fl.pf.pci_read16(location, reg, value);
-    if (status != 0) {
+CardStatus config_read(Flash fl, uint16_t location, uint16_t reg, uint16_t* value) {
+    const auto status = static_cast<CardStatus>(fl.pf.pci_read16(location, reg, value));
+    if (status != CardStatus::ok) {
         fl.fs.failed_register = reg;
         fl.fs.failed_write = false;
     }
     return status;
 }
 
-uint16_t config_write(Flash fl, uint16_t location, uint16_t reg, uint16_t value) {
-    const uint16_t status = fl.pf.pci_write16(location, reg, value);
-    if (status != 0) {
+CardStatus config_write(Flash fl, uint16_t location, uint16_t reg, uint16_t value) {
+    const auto status = static_cast<CardStatus>(fl.pf.pci_write16(location, reg, value));
+    if (status != CardStatus::ok) {
         fl.fs.failed_register = reg;
         fl.fs.failed_write = true;
     }
@@ -32,16 +32,16 @@ TouchedCard* touched_card(FlashState& fs, uint16_t location) {
 
 // The card's record, made on its first set-up from its ROM base register as
 // found; nullptr when that cannot be read (nothing was written then).
-TouchedCard* record_card(Flash fl, uint16_t location, uint16_t* status) {
+TouchedCard* record_card(Flash fl, uint16_t location, CardStatus* status) {
     FlashState& fs = fl.fs;
     if (TouchedCard* known = touched_card(fs, location)) return known;
     if (fs.touched_count == kMaxTouchedCards) {
-        *status = kNoRoomToPutBack;
+        *status = CardStatus::no_room_to_put_back;
         return nullptr;
     }
     uint16_t lo = 0, hi = 0;
-    if ((*status = config_read(fl, location, cfg::rom_base_lo, &lo)) != 0) return nullptr;
-    if ((*status = config_read(fl, location, cfg::rom_base_hi, &hi)) != 0) return nullptr;
+    if ((*status = config_read(fl, location, cfg::rom_base_lo, &lo)) != CardStatus::ok) return nullptr;
+    if ((*status = config_read(fl, location, cfg::rom_base_hi, &hi)) != CardStatus::ok) return nullptr;
     TouchedCard& t = fs.touched[fs.touched_count++];
     t = TouchedCard{};
     t.busdevfun = location;
@@ -52,34 +52,34 @@ TouchedCard* record_card(Flash fl, uint16_t location, uint16_t* status) {
 
 }  // namespace
 
-uint16_t flash_setup(Flash fl, uint16_t DeviceID, uint16_t INDEX) {
+CardStatus flash_setup(Flash fl, uint16_t DeviceID, uint16_t INDEX) {
     Platform& pf = fl.pf;
     FlashState& fs = fl.fs;
     fs.failed_register = kNoRegister;
     uint16_t location = 0;
-    uint16_t status = pf.pci_find(DeviceID, kVendorId, INDEX, &location);
-    if (status == kCardInUse) fs.in_use_at = location;
-    if (status != 0) return status;
+    CardStatus status = static_cast<CardStatus>(pf.pci_find(DeviceID, kVendorId, INDEX, &location));
+    if (status == CardStatus::in_use) fs.in_use_at = location;
+    if (status != CardStatus::ok) return status;
     fs.busdevfun = location;
     TouchedCard* card = record_card(fl, location, &status);
     if (card == nullptr) return status;
 
     // Sizing: the ROM base register keeps only the address bits it decodes.
-    if ((status = config_write(fl, location, cfg::rom_base_lo, 0xC000)) != 0) return status;
+    if ((status = config_write(fl, location, cfg::rom_base_lo, 0xC000)) != CardStatus::ok) return status;
     card->lo_changed = true;
-    if ((status = config_write(fl, location, cfg::rom_base_hi, 0x0003)) != 0) return status;
+    if ((status = config_write(fl, location, cfg::rom_base_hi, 0x0003)) != CardStatus::ok) return status;
     card->hi_changed = true;
     uint16_t word = 0;
-    if ((status = config_read(fl, location, cfg::rom_base_lo, &word)) != 0) return status;
+    if ((status = config_read(fl, location, cfg::rom_base_lo, &word)) != CardStatus::ok) return status;
     int16_t bios_size = 16;
     if ((word & 0xC000) == 0) {
-        if ((status = config_read(fl, location, cfg::rom_base_hi, &word)) != 0) return status;
+        if ((status = config_read(fl, location, cfg::rom_base_hi, &word)) != CardStatus::ok) return status;
         bios_size = 64;
         if ((word & 0x0001) == 0) bios_size = 128;
     }
 
     // The size and the ports are taken together, from reads that all succeeded.
-    if ((status = config_read(fl, location, cfg::io_base, &word)) != 0) return status;
+    if ((status = config_read(fl, location, cfg::io_base, &word)) != CardStatus::ok) return status;
     fs.bios_size = bios_size;
     const uint16_t io_base = word & 0xFFFE;
     // Ports computed from an address the card does not have would belong to
@@ -87,42 +87,42 @@ uint16_t flash_setup(Flash fl, uint16_t DeviceID, uint16_t INDEX) {
     if (!io_base_usable(io_base)) {
         fs.control_port = 0;
         fs.command_port = 0;
-        return kUnusableIoBase;
+        return CardStatus::unusable_io_base;
     }
     fs.control_port = static_cast<uint16_t>(io_base + kControlOffset);
     fs.command_port = static_cast<uint16_t>(io_base + kCommandOffset);
     card->control_port = fs.control_port;
     pf.out8(fs.control_port, 0x01);
     delay_units(fl, 2);
-    return 0;
+    return CardStatus::ok;
 }
 
-uint16_t flash_enable_flash_memory_access(Flash fl) {
+CardStatus flash_enable_flash_memory_access(Flash fl) {
     FlashState& fs = fl.fs;
     fs.failed_register = kNoRegister;
     // An address made of a read that failed would read someone else's memory.
     uint16_t lo = 0, hi = 0;
-    uint16_t status = config_read(fl, fs.busdevfun, cfg::window_lo, &lo);
-    if (status == 0) status = config_read(fl, fs.busdevfun, cfg::window_hi, &hi);
-    if (status != 0) return status;
+    CardStatus status = config_read(fl, fs.busdevfun, cfg::window_lo, &lo);
+    if (status == CardStatus::ok) status = config_read(fl, fs.busdevfun, cfg::window_hi, &hi);
+    if (status != CardStatus::ok) return status;
     // The low four bits of a memory BAR are flags (prefetchable, type), not
     // address: kept, every window address would be off by them.
     fs.flash_memory = (static_cast<uint32_t>(hi) << 16 | lo) & ~uint32_t{0xF};
-    return 0;
+    return CardStatus::ok;
 }
 
 // The ROM base register goes back to what it held before the sizing, high
 // word first, so that an enable bit found set comes back with its address.
-uint16_t flash_disable_flash_memory_access(Flash fl) {
+CardStatus flash_disable_flash_memory_access(Flash fl) {
     FlashState& fs = fl.fs;
     TouchedCard* card = touched_card(fs, fs.busdevfun);
     const uint16_t hi = card != nullptr ? card->rom_base_hi : 0;
     const uint16_t lo = card != nullptr ? card->rom_base_lo : 0;
-    uint16_t status = config_write(fl, fs.busdevfun, cfg::rom_base_hi, hi);
-    if (status != 0) return status;
+    CardStatus status = config_write(fl, fs.busdevfun, cfg::rom_base_hi, hi);
+    if (status != CardStatus::ok) return status;
     if (card != nullptr) card->hi_changed = false;
     status = config_write(fl, fs.busdevfun, cfg::rom_base_lo, lo);
-    if (status == 0 && card != nullptr) card->lo_changed = false;
+    if (status == CardStatus::ok && card != nullptr) card->lo_changed = false;
     return status;
 }
 
@@ -140,12 +140,12 @@ bool flash_put_back_cards(Flash fl) {
         }
         if (t.hi_changed) {
             t.hi_changed = false;
-            if (config_write(fl, t.busdevfun, cfg::rom_base_hi, t.rom_base_hi) != 0)
+            if (config_write(fl, t.busdevfun, cfg::rom_base_hi, t.rom_base_hi) != CardStatus::ok)
                 t.not_put_back = cfg::rom_base_hi;
         }
         if (t.lo_changed) {
             t.lo_changed = false;
-            if (config_write(fl, t.busdevfun, cfg::rom_base_lo, t.rom_base_lo) != 0)
+            if (config_write(fl, t.busdevfun, cfg::rom_base_lo, t.rom_base_lo) != CardStatus::ok)
                 t.not_put_back = cfg::rom_base_lo;
         }
         if (t.not_put_back != kNoRegister) all = false;

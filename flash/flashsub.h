@@ -6,8 +6,6 @@
 
 namespace vv {
 
-constexpr uint16_t kVendorId = 0x1C7E;
-
 // Configuration registers (word offsets) of the card.
 namespace cfg {
 constexpr uint16_t io_base = 0x20;       // BAR4, I/O
@@ -22,10 +20,22 @@ constexpr uint16_t kControlOffset = 0x10;
 constexpr uint16_t kCommandOffset = 0x14;
 constexpr uint16_t kLastPortOffset = 0x17;
 
-// flash_setup's answer for a card whose I/O base no port can be sent to:
-// unassigned (0), all ones, or so high that its ports would wrap past
-// 0xFFFF. Not a PCI BIOS code: those have a zero low byte below 0x9000.
-constexpr uint16_t kUnusableIoBase = 0xFFFF;
+// What setting up a card or its flash access came to: the PCI BIOS status
+// word of the call that failed (the return code in the high byte), or one
+// of the program's own answers, which are no PCI BIOS codes (those have a
+// zero low byte below 0x9000). Never to be ignored: a card set up halfway
+// must not be worked on.
+enum class [[nodiscard]] CardStatus : uint16_t {
+    ok = kPciSuccessful,
+    no_pci_bios = kNoPciBios,
+    in_use = kCardInUse,  // another run holds it: nothing was sent to it
+    // Met after the record of cards to put back is full; nothing was
+    // written to it.
+    no_room_to_put_back = 0xFFFE,
+    // Its I/O base holds no address a port can have: unassigned (0), all
+    // ones, or so high that its ports would wrap past 0xFFFF.
+    unusable_io_base = 0xFFFF,
+};
 
 // True when the ports of a card with this I/O base (flag bits cleared) lie
 // in the port space.
@@ -33,22 +43,18 @@ constexpr bool io_base_usable(uint16_t io_base) {
     return io_base != 0 && io_base <= 0xFFFF - kLastPortOffset;
 }
 
-// flash_setup's answer for a card met after the record of cards to put
-// back is full; nothing was written to it.
-constexpr uint16_t kNoRoomToPutBack = 0xFFFE;
-
-// 0 when the card was found and set up, else the failing BIOS status word
+// ok when the card was found and set up, else the failing BIOS status word
 // (fl.fs.failed_register names a configuration register that failed),
-// kCardInUse (another run holds it: nothing was sent to it; its location is
-// in fl.fs.in_use_at), kUnusableIoBase (then nothing was sent to a port) or
-// kNoRoomToPutBack. Fixes the card's location, bios_size and ports in fl.fs,
-// and keeps its ROM base register as first found.
-uint16_t flash_setup(Flash fl, uint16_t DeviceID, uint16_t INDEX);
-// 0, or the status of the window register's read that failed: the window
+// in_use (its location is in fl.fs.in_use_at), unusable_io_base (then
+// nothing was sent to a port) or no_room_to_put_back. Fixes the card's
+// location, bios_size and ports in fl.fs, and keeps its ROM base register
+// as first found.
+CardStatus flash_setup(Flash fl, uint16_t DeviceID, uint16_t INDEX);
+// ok, or the status of the window register's read that failed: the window
 // address is then unknown and nothing may be read through it.
-uint16_t flash_enable_flash_memory_access(Flash fl);
+CardStatus flash_enable_flash_memory_access(Flash fl);
 // Puts the ROM base register of the card in use back as found.
-uint16_t flash_disable_flash_memory_access(Flash fl);
+CardStatus flash_disable_flash_memory_access(Flash fl);
 // Every card set up in the run: control port 0x00 (its power-on state) and
 // the ROM base register as found. False when a register could not be put
 // back (TouchedCard::not_put_back names it).

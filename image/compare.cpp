@@ -1,6 +1,7 @@
 #include "image/compare.h"
 
 #include "discovery/romnum.h"
+#include "flash/card_bus.h"
 #include "flash/drivers.h"
 #include "flash/flashsub.h"
 #include "image/diskcheck.h"
@@ -31,10 +32,11 @@ void count_differences(const uint8_t* chip, const uint8_t* file, uint32_t off, D
 }
 
 void compare_blocks(Flash fl, CompareJob& job, const ChipFamily& chip, Difference* d) {
+    CardBus bus(fl);
     for (uint32_t i = 0; i < job.image.blocks; ++i) {
         for (uint32_t k = 0; k < kBlockSize / kHeaderSize; ++k) {
             const uint32_t off = i * kBlockSize + k * kHeaderSize;
-            chip_read(fl, chip, off, 1, job.chip_kb);
+            chip_read(bus, chip, off, 1, job.chip_kb);
             count_differences(job.chip_kb, job.image.bytes + off, off, d);
         }
     }
@@ -56,9 +58,10 @@ Result COMPARE(Flash fl, Report& report, RomNumber chip_number, char* name, Diff
     const ChipFamily* chip = card_family(fl, chip_number);
     if (chip == nullptr) return Result::RES_HW_ERROR;
 
-    if (flash_enable_flash_memory_access(fl) != 0) return Result::RES_HW_ERROR;
+    if (flash_enable_flash_memory_access(fl) != CardStatus::ok) return Result::RES_HW_ERROR;
     compare_blocks(fl, job, *chip, d);
-    return flash_disable_flash_memory_access(fl) != 0 ? Result::RES_HW_ERROR : Result::RES_PASS;
+    return flash_disable_flash_memory_access(fl) != CardStatus::ok ? Result::RES_HW_ERROR
+                                                                   : Result::RES_PASS;
 }
 
 }  // namespace vv

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "flash/card.h"
+#include "flash/bus.h"
 #include "flash/chips.h"
 #include "image/pcichain.h"
 
@@ -14,12 +14,12 @@ namespace vv {
 // same buffer. Flash access must be enabled.
 class FlashBytes final : public RomBytes {
 public:
-    FlashBytes(Flash fl, const ChipFamily& chip, uint8_t* buffer, uint32_t held);
+    FlashBytes(ChipBus& bus, const ChipFamily& chip, uint8_t* buffer, uint32_t held);
 
     void read(uint32_t offset, uint8_t* out, uint8_t size) override;
 
 private:
-    Flash fl_;
+    ChipBus& bus_;
     const ChipFamily& chip_;
     uint8_t* buffer_;
     uint32_t held_from_ = 0;

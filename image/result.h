@@ -4,7 +4,7 @@
 
 namespace vv {
 
-enum class Result : uint8_t {
+enum class [[nodiscard]] Result : uint8_t {
     RES_PASS = 0,
     RES_USER_BREAK = 1,
     RES_OPEN_FAIL = 2,
@@ -13,9 +13,6 @@ enum class Result : uint8_t {
     RES_HW_ERROR = 5,
     RES_INVALID_DISK = 6,
 };
-
-// The exit code a run ends with for a result: its number plus one.
-constexpr char exit_code(Result result) { return static_cast<char>(static_cast<uint8_t>(result) + 1); }
 
 // The last backup or update that reached the flash, and its result: what a
 // user must be told when a signal ends the program after it.

@@ -1,5 +1,6 @@
 #include "image/save.h"
 
+#include "flash/card_bus.h"
 #include "flash/drivers.h"
 #include "flash/flashsub.h"
 #include "image/diskcheck.h"
@@ -89,8 +90,9 @@ bool erased(const uint8_t* block) {
 uint8_t content_blocks(Flash fl, const ChipFamily& chip, uint8_t num, uint8_t* block) {
     uint32_t limit = static_cast<uint32_t>(fl.fs.bios_size) / kBlockKB;
     if (limit > kMaxBlocks) limit = kMaxBlocks;
+    CardBus bus(fl);
     for (uint32_t i = limit; i > num; --i) {
-        chip_read(fl, chip, (i - 1) * kBlockSize, kBlockKB, block);
+        chip_read(bus, chip, (i - 1) * kBlockSize, kBlockKB, block);
         if (!erased(block)) return static_cast<uint8_t>(i);
     }
     return num;
@@ -101,15 +103,16 @@ uint8_t content_blocks(Flash fl, const ChipFamily& chip, uint8_t num, uint8_t* b
 // images that goes further, or by content further still.
 Result copy_rom(SaveJob& job, const ChipFamily& chip) {
     const Flash fl = job.fl;
+    CardBus bus(fl);
     uint8_t num = 1;
     for (uint8_t i = 0; i < num; ++i) {
-        chip_read(fl, chip, static_cast<uint32_t>(i) * kBlockSize, kBlockKB, job.block);
+        chip_read(bus, chip, static_cast<uint32_t>(i) * kBlockSize, kBlockKB, job.block);
         job.report.step(Job::backup);
         if (fl.pf.file_write(job.fout, job.block, kBlockSize) != kBlockSize)
             return Result::RES_OPEN_FAIL;
         if (i == 0) {
             const uint8_t b2 = job.block[2];
-            FlashBytes rom(fl, chip, job.block, kBlockSize);
+            FlashBytes rom(bus, chip, job.block, kBlockSize);
             num = backup_block_count(b2, pci_images_end(rom));
             num = content_blocks(fl, chip, num, job.block);
         }
@@ -134,7 +137,7 @@ Result SAVE(Flash fl, Report& report, RomNumber chip_number, char* Save_Name, La
     if (!target_replaceable(pf, Save_Name) || !create_temp(job)) return Result::RES_OPEN_FAIL;
 
     report.begin_wait(Job::backup);
-    if (flash_enable_flash_memory_access(fl) != 0) return Result::RES_HW_ERROR;
+    if (flash_enable_flash_memory_access(fl) != CardStatus::ok) return Result::RES_HW_ERROR;
     pf.flash_busy(true);
     Result result = copy_rom(job, *chip);
     if (result == Result::RES_PASS) {
@@ -148,8 +151,8 @@ Result SAVE(Flash fl, Report& report, RomNumber chip_number, char* Save_Name, La
             result = Result::RES_OPEN_FAIL;
         }
     }
-    const uint16_t disabled = flash_disable_flash_memory_access(fl);
-    if (result == Result::RES_PASS && disabled != 0) result = Result::RES_HW_ERROR;
+    const CardStatus disabled = flash_disable_flash_memory_access(fl);
+    if (result == Result::RES_PASS && disabled != CardStatus::ok) result = Result::RES_HW_ERROR;
     last = LastFlash{.op = FlashOp::backup, .result = result};
     pf.flash_busy(false);
     return result;

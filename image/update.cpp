@@ -1,6 +1,7 @@
 #include "image/update.h"
 
 #include "discovery/romnum.h"
+#include "flash/card_bus.h"
 #include "flash/drivers.h"
 #include "flash/flashsub.h"
 #include "image/image_file.h"
@@ -13,13 +14,14 @@ namespace {
 // What one update holds, released on every way out.
 struct UpdateJob {
     Flash fl;
+    CardBus bus;
     Report& report;
     HeldImage image;                // the file's whole blocks
     uint8_t* block = nullptr;       // one 16 KB block as it is programmed
     uint8_t* ROM_header = nullptr;  // the header kilobyte, programmed last
     uint8_t* verify = nullptr;      // one kilobyte read back from the chip
 
-    UpdateJob(Flash f, Report& r) : fl(f), report(r), image(f.pf) {}
+    UpdateJob(Flash f, Report& r) : fl(f), bus(f), report(r), image(f.pf) {}
     ~UpdateJob() {
         if (verify != nullptr) fl.pf.heap_free(verify);
         if (ROM_header != nullptr) fl.pf.heap_free(ROM_header);
@@ -41,11 +43,11 @@ uint32_t signature_span(const ChipFamily& chip) {
 // whole, the rest of it as it reads.
 bool remove_signature(UpdateJob& job, const ChipFamily& chip) {
     const uint32_t span = signature_span(chip);
-    if (span > 2) chip_read(job.fl, chip, 0, 1, job.verify);
+    if (span > 2) chip_read(job.bus, chip, 0, 1, job.verify);
     job.verify[0] = 0x00;
     job.verify[1] = 0x00;
-    if (chip_program(job.fl, chip, 0, span, job.verify) != 0) return false;
-    chip_read(job.fl, chip, 0, 1, job.verify);
+    if (chip_program(job.bus, chip, 0, span, job.verify) != ChipStatus::done) return false;
+    chip_read(job.bus, chip, 0, 1, job.verify);
     return job.verify[0] == 0x00 && job.verify[1] == 0x00;
 }
 
@@ -56,7 +58,7 @@ bool resend_differing(UpdateJob& job, const ChipFamily& chip, uint32_t off, uint
     const uint32_t unit = program_unit(chip);
     for (uint32_t u = from; u < kHeaderSize; u += unit)
         if (mem_cmp(job.verify + u, expected + u, unit) != 0 &&
-            chip_program(job.fl, chip, off + u, unit, expected + u) != 0)
+            chip_program(job.bus, chip, off + u, unit, expected + u) != ChipStatus::done)
             return false;
     return true;
 }
@@ -70,7 +72,7 @@ bool verify_written(UpdateJob& job, const ChipFamily& chip, uint32_t off, uint16
         const uint32_t at = off + k * kHeaderSize;
         const uint8_t* want = expected + k * kHeaderSize;
         for (uint8_t tries = 1;; ++tries) {
-            chip_read(job.fl, chip, at, 1, job.verify);
+            chip_read(job.bus, chip, at, 1, job.verify);
             if (mem_cmp(job.verify, want, kHeaderSize) == 0) break;
             if (tries >= chip.program_tries || !resend_differing(job, chip, at, 0, want))
                 return false;
@@ -80,21 +82,23 @@ bool verify_written(UpdateJob& job, const ChipFamily& chip, uint32_t off, uint16
 }
 
 // The units holding the signature, from the far end: byte 1 before byte 0.
-uint8_t program_signature(Flash fl, const ChipFamily& chip, const uint8_t* header) {
+ChipStatus program_signature(ChipBus& bus, const ChipFamily& chip, const uint8_t* header) {
     const uint32_t unit = program_unit(chip);
     for (uint32_t off = signature_span(chip); off > 0; off -= unit)
-        if (chip_program(fl, chip, off - unit, unit, header + off - unit) != 0) return 1;
-    return 0;
+        if (chip_program(bus, chip, off - unit, unit, header + off - unit) != ChipStatus::done)
+            return ChipStatus::stuck;
+    return ChipStatus::done;
 }
 
 // The header kilobyte with its first two bytes, the signature, reaching the
 // chip last: pages 1 to 7 and then page 0 of a W29C, bytes 2 to 1023 and
 // then byte 1 and byte 0 of the others. A stop anywhere before the last
 // unit leaves no 0x55 0xAA over an unfinished ROM.
-uint8_t program_header(Flash fl, const ChipFamily& chip, const uint8_t* header) {
+ChipStatus program_header(ChipBus& bus, const ChipFamily& chip, const uint8_t* header) {
     const uint32_t head = signature_span(chip);
-    if (chip_program(fl, chip, head, kHeaderSize - head, header + head) != 0) return 1;
-    return program_signature(fl, chip, header);
+    if (chip_program(bus, chip, head, kHeaderSize - head, header + head) != ChipStatus::done)
+        return ChipStatus::stuck;
+    return program_signature(bus, chip, header);
 }
 
 // The header read back like a block, but no unit goes again under a
@@ -102,7 +106,7 @@ uint8_t program_header(Flash fl, const ChipFamily& chip, const uint8_t* header) 
 // away first and comes back last.
 bool header_written(UpdateJob& job, const ChipFamily& chip) {
     for (uint8_t tries = 1;; ++tries) {
-        chip_read(job.fl, chip, 0, 1, job.verify);
+        chip_read(job.bus, chip, 0, 1, job.verify);
         if (mem_cmp(job.verify, job.ROM_header, kHeaderSize) == 0) return true;
         if (tries >= chip.program_tries) return false;
         // The blocks are written and checked: the block buffer is free.
@@ -110,14 +114,13 @@ bool header_written(UpdateJob& job, const ChipFamily& chip) {
         if (!remove_signature(job, chip)) return false;
         mem_copy(job.verify, job.block, kHeaderSize);
         if (!resend_differing(job, chip, 0, signature_span(chip), job.ROM_header)) return false;
-        if (program_signature(job.fl, chip, job.ROM_header) != 0) return false;
+        if (program_signature(job.bus, chip, job.ROM_header) != ChipStatus::done) return false;
     }
 }
 
 // Erase and program the validated image, header kilobyte last. Any failure
 // stops before the header is written, so no valid signature is left behind.
 Result program_image(UpdateJob& job, const ChipFamily& chip) {
-    const Flash fl = job.fl;
     const uint32_t num = job.image.blocks;
     for (uint32_t i = 0; i < num; ++i) {
         mem_copy(job.block, job.image.bytes + i * kBlockSize, kBlockSize);
@@ -125,17 +128,19 @@ Result program_image(UpdateJob& job, const ChipFamily& chip) {
             mem_copy(job.ROM_header, job.block, kHeaderSize);
             mem_set(job.block, 0xFF, kHeaderSize);
             if (!remove_signature(job, chip)) return Result::RES_HW_ERROR;
-            if (chip_erase(fl, chip) != 0) return Result::RES_HW_ERROR;
+            if (chip_erase(job.bus, chip) != ChipStatus::done) return Result::RES_HW_ERROR;
             // The identification before an erase counts as a step of its own.
             if (chip.id_before_erase) job.mark();
             job.mark();
         }
         const uint32_t off = i * kBlockSize;
-        if (chip_program(fl, chip, off, kBlockSize, job.block) != 0) return Result::RES_HW_ERROR;
+        if (chip_program(job.bus, chip, off, kBlockSize, job.block) != ChipStatus::done)
+            return Result::RES_HW_ERROR;
         if (!verify_written(job, chip, off, kBlockKB, job.block)) return Result::RES_HW_ERROR;
         job.mark();
         if (i == num - 1) {
-            if (program_header(fl, chip, job.ROM_header) != 0) return Result::RES_HW_ERROR;
+            if (program_header(job.bus, chip, job.ROM_header) != ChipStatus::done)
+                return Result::RES_HW_ERROR;
             if (!header_written(job, chip)) {
                 // A header that reads back wrong must not stay signed.
                 remove_signature(job, chip);
@@ -169,11 +174,11 @@ Result UPDATE(Flash fl, Report& report, RomNumber chip_number, char* Update_Name
     if (chip == nullptr) return Result::RES_HW_ERROR;
 
     report.begin_wait(Job::update);
-    if (flash_enable_flash_memory_access(fl) != 0) return Result::RES_HW_ERROR;
+    if (flash_enable_flash_memory_access(fl) != CardStatus::ok) return Result::RES_HW_ERROR;
     pf.flash_busy(true);
     Result result = program_image(job, *chip);
-    const uint16_t disabled = flash_disable_flash_memory_access(fl);
-    if (result == Result::RES_PASS && disabled != 0) result = Result::RES_HW_ERROR;
+    const CardStatus disabled = flash_disable_flash_memory_access(fl);
+    if (result == Result::RES_PASS && disabled != CardStatus::ok) result = Result::RES_HW_ERROR;
     last = LastFlash{.op = FlashOp::update, .result = result};
     pf.flash_busy(false);
     return result;

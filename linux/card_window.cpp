@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "linux/error.h"
+#include "seam/card_facts.h"
 #include "linux/privilege.h"
 
 namespace vv::lnx {
@@ -15,7 +16,7 @@ namespace {
 
 // The largest flash chip the window shows; used only when the kernel does not
 // say how large the BAR is.
-constexpr uint64_t kWindowFallbackSize = 128 * 1024;
+constexpr uint64_t kWindowFallbackSize = vv::kLargestChip;
 
 std::string hex(uint64_t value) {
     char text[24];

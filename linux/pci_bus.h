@@ -7,15 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "seam/card_facts.h"
+
 struct pci_access;
 struct pci_dev;
 
 namespace vv::lnx {
 
-constexpr uint16_t kPciSuccess = 0x0000;
-constexpr uint16_t kPciBadVendor = 0x8300;
-constexpr uint16_t kPciDeviceNotFound = 0x8600;
-constexpr uint16_t kPciBadRegister = 0x8700;
+using vv::kPciDeviceNotFound;
+constexpr uint16_t kPciSuccess = vv::kPciSuccessful;
+constexpr uint16_t kPciBadVendor = vv::kPciBadVendorId;
+constexpr uint16_t kPciBadRegister = vv::kPciBadRegisterNumber;
 
 struct PciDevice {
     int domain = 0;

@@ -30,6 +30,11 @@ BELOW = {
 # Includes that climb, tolerated while they are untangled: none are left.
 KNOWN_CLIMBS = set()
 
+# The chip drivers see what a chip sees and nothing more: the bus and the
+# family table (and their own header). Standard headers are not counted.
+DRIVERS = {"flash/drivers.h", "flash/drivers.cpp"}
+DRIVERS_MAY_INCLUDE = {"flash/bus.h", "flash/chips.h", "flash/drivers.h"}
+
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([A-Za-z0-9_]+)/([^"]+)"', re.MULTILINE)
 SOURCES = {".h", ".hpp", ".cpp", ".S", ".inc"}
 
@@ -59,8 +64,22 @@ def circle(table):
     return None
 
 
-def check(root, below=BELOW, known=KNOWN_CLIMBS):
+def check_drivers(root, drivers=DRIVERS, allowed=DRIVERS_MAY_INCLUDE):
     errors = []
+    for name in sorted(drivers):
+        path = root / name
+        if not path.is_file():
+            continue
+        for match in INCLUDE.finditer(path.read_text(errors="replace")):
+            header = match.group(1) + "/" + match.group(2)
+            if header not in allowed:
+                errors.append(f'{name}: includes "{header}", but a driver may include only '
+                              + ", ".join(sorted(allowed)))
+    return errors
+
+
+def check(root, below=BELOW, known=KNOWN_CLIMBS):
+    errors = check_drivers(root)
     found = circle(below)
     if found:
         errors.append("the layer table has a circle: " + " -> ".join(found))

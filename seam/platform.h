@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "seam/card_facts.h"
+#include "seam/read_pair.h"
+
 namespace vv {
 
 struct Screen;
@@ -25,10 +28,6 @@ enum class FileMode : uint8_t { read, write, create_new };
 // file_open's failure for create_new when the name exists (DOS error 50h).
 constexpr int kFileExists = -2;
 
-// The PCI BIOS status of a PC without a PCI BIOS ("function not
-// supported"): every PCI call answers it.
-constexpr uint16_t kNoPciBios = 0x8100;
-
 // pci_find's answer for a card that another run is working on: it was
 // found (its location is given) and nothing may be sent to it. No PCI BIOS
 // code (those lie below 0x9000), and only a high byte, so that it passes
@@ -37,12 +36,6 @@ constexpr uint16_t kCardInUse = 0xF000;
 
 // Port 0xEB: a write there does nothing but take about 1 us of bus time.
 constexpr uint16_t kDelayPort = 0xEB;
-
-// The last two reads of a poll.
-struct ReadPair {
-    uint8_t first;
-    uint8_t second;
-};
 
 // DOS file attribute bits (INT 21h AX=4300h).
 constexpr uint8_t kAttrReadOnly = 0x01;

@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <string_view>
 
+#include "seam/card_facts.h"
+
 namespace vv::sim {
 
-constexpr uint32_t kChipSize = 0x20000;  // every part here is 1 Mbit, 128 KB
+constexpr uint32_t kChipSize = kLargestChip;  // every part here is 1 Mbit, 128 KB
 constexpr uint32_t kChipAddressMask = kChipSize - 1;  // A16-A0 reach the chip
 
 constexpr uint64_t kMicrosecond = 1000;  // the modeled clock counts nanoseconds

@@ -12,9 +12,8 @@
 
 namespace vv::sim {
 
-constexpr uint16_t kVendorId = 0x1C7E;
 constexpr uint32_t kIoSize = 0x20;         // BAR4: 32 ports
-constexpr uint32_t kWindowSize = 0x20000;  // BAR5: the whole chip
+constexpr uint32_t kWindowSize = kLargestChip;  // BAR5: the whole chip
 constexpr uint16_t kControlPort = 0x10;    // offsets from the I/O base
 constexpr uint16_t kCommandPort = 0x14;
 constexpr size_t kMaxCards = 24;  // PCI slots: bus 0, devices 8 to 31
@@ -22,7 +21,7 @@ constexpr size_t kMaxCards = 24;  // PCI slots: bus 0, devices 8 to 31
 enum class ChipKind : uint8_t { family, none, foreign };
 
 struct CardConfig {
-    uint16_t device = 0x4B34;
+    uint16_t device = kDeviceK4;
     ChipKind chip = ChipKind::family;
     const ChipDescriptor* family = &kChipDescriptors[0];  // for ChipKind::family
     uint8_t maker = 0;   // for ChipKind::foreign

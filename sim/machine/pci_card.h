@@ -10,12 +10,6 @@
 
 namespace vv::sim {
 
-// PCI BIOS status words: the return code in the high byte.
-constexpr uint16_t kPciSuccessful = 0x0000;
-constexpr uint16_t kPciBadVendorId = 0x8300;
-constexpr uint16_t kPciDeviceNotFound = 0x8600;
-constexpr uint16_t kPciBadRegisterNumber = 0x8700;
-
 class PciCard {
 public:
     explicit PciCard(const CardConfig& config);

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "seam/card_facts.h"
+
 namespace vv::sim {
 namespace {
 
@@ -11,7 +13,6 @@ constexpr uint8_t kRetf = 0xCB;
 constexpr uint32_t kPcirPointer = 0x18;
 constexpr uint32_t kPcirOffset = 0x20;
 constexpr uint32_t kTextOffset = 0x40;
-constexpr uint16_t kVendorId = 0x1C7E;
 
 void put16(std::vector<uint8_t>& rom, uint32_t at, uint16_t v) {
     rom[at] = static_cast<uint8_t>(v);
@@ -56,11 +57,11 @@ std::vector<uint8_t> build_option_rom(uint32_t size, uint16_t device, uint16_t r
 }
 
 std::vector<uint8_t> sample_rom() {
-    return build_option_rom(kSampleRomSize, 0x4B34, 0x0103, kSampleRomText);
+    return build_option_rom(kSampleRomSize, kDeviceK4, 0x0103, kSampleRomText);
 }
 
 std::vector<uint8_t> sample_update() {
-    return build_option_rom(kSampleRomSize, 0x4B34, 0x0104, kSampleUpdateText);
+    return build_option_rom(kSampleRomSize, kDeviceK4, 0x0104, kSampleUpdateText);
 }
 
 }  // namespace vv::sim

@@ -29,8 +29,8 @@ protected:
     // The search again as "/f ... /v" runs it, with only its own output.
     int find_cards_in_verbose_batch() {
         vv::Run batch(pf);
-        batch.Param_Mode = 0xFF;
-        batch.Verbose_Mode = 0xFF;
+        batch.options.Param_Mode = 0xFF;
+        batch.options.Verbose_Mode = 0xFF;
         pf.out.clear();
         return find_cards(batch);
     }
@@ -43,7 +43,7 @@ TEST_F(Discovery, BothModelsAreRefusedInEitherModeBeforeAnyBox) {
         add_cards(0x4B34, 2);
         add_cards(0x4B36, 1);
         vv::Run r(pf);
-        r.Param_Mode = mode;
+        r.options.Param_Mode = mode;
         EXPECT_EQ(find_cards(r), 1);
         EXPECT_EQ(pf.out, "K4 & K6 : could not be compossible");
         EXPECT_EQ(pf.presents, 0);
@@ -53,7 +53,7 @@ TEST_F(Discovery, BothModelsAreRefusedInEitherModeBeforeAnyBox) {
 
 TEST_F(Discovery, BatchCountsCardsAndLeavesTheLastOneSetUp) {
     add_cards(0x4B36, 3);
-    run.Param_Mode = 0xFF;
+    run.options.Param_Mode = 0xFF;
     EXPECT_EQ(find_cards(run), 0);
     EXPECT_EQ(run.cards.DeviceID, 0x4B36);
     EXPECT_EQ(run.cards.DeviceCount, 3);
@@ -62,7 +62,7 @@ TEST_F(Discovery, BatchCountsCardsAndLeavesTheLastOneSetUp) {
 }
 
 TEST_F(Discovery, BatchWithoutCardsSaysNothing) {
-    run.Param_Mode = 0xFF;
+    run.options.Param_Mode = 0xFF;
     EXPECT_EQ(find_cards(run), 1);
     EXPECT_TRUE(pf.out.empty());
     EXPECT_EQ(pf.presents, 0);
@@ -71,14 +71,14 @@ TEST_F(Discovery, BatchWithoutCardsSaysNothing) {
 TEST_F(Discovery, AGapInTheCountEndsIt) {
     add_cards(0x4B34, 3);
     pf.cards[1].hidden = true;
-    run.Param_Mode = 0xFF;
+    run.options.Param_Mode = 0xFF;
     EXPECT_EQ(find_cards(run), 0);
     EXPECT_EQ(run.cards.DeviceCount, 1);
 }
 
 TEST_F(Discovery, AtMostTenCardsAreCounted) {
     add_cards(0x4B34, 11);
-    run.Param_Mode = 0xFF;
+    run.options.Param_Mode = 0xFF;
     EXPECT_EQ(find_cards(run), 0);
     EXPECT_EQ(run.cards.DeviceCount, 10);
 }
@@ -279,8 +279,8 @@ TEST_F(Discovery, EscInTheSelectionLeaves) {
 // Batch mode has nobody to press ESC: no box, no key, one line under "/v".
 TEST_F(Discovery, UnknownChipInBatchModeWaitsForNoKeyAndDisablesAccess) {
     add_cards(0x4B34, 1);
-    run.Param_Mode = 0xFF;
-    run.Verbose_Mode = 0xFF;
+    run.options.Param_Mode = 0xFF;
+    run.options.Verbose_Mode = 0xFF;
     ASSERT_EQ(find_cards(run), 0);
     pf.config_writes.clear();
     EXPECT_EQ(identify_card(run), RomNumber::ROM_UNKNOWN);

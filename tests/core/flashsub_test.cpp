@@ -30,7 +30,7 @@ TEST_P(Sizing, BiosSizeFromReadBack) {
     pf.cards = {card_with(GetParam().rom_mask)};
     FlashState fs;
     const Flash run{pf, fs};
-    ASSERT_EQ(flash_setup(run, 0x4B34, 0), 0);
+    ASSERT_EQ(flash_setup(run, 0x4B34, 0), CardStatus::ok);
     EXPECT_EQ(fs.bios_size, GetParam().bios_size);
 }
 
@@ -45,7 +45,7 @@ TEST(FlashSetup, PortsFromAnIoBarAndTheControlWriteWithItsDelay) {
     pf.cards = {card_with(0xFFFF0000, 0xD001)};
     FlashState fs;
     const Flash run{pf, fs};
-    ASSERT_EQ(flash_setup(run, 0x4B34, 0), 0);
+    ASSERT_EQ(flash_setup(run, 0x4B34, 0), CardStatus::ok);
     EXPECT_EQ(fs.control_port, 0xD010);
     EXPECT_EQ(fs.command_port, 0xD014);
     ASSERT_EQ(pf.out8s.size(), 3u);
@@ -65,9 +65,9 @@ TEST(FlashSetup, IndexPastTheLastCardChangesNothing) {
     pf.cards = {card_with(0xFFFF0000, 0xD001), card_with(0xFFFE0000, 0xD101)};
     FlashState fs;
     const Flash run{pf, fs};
-    ASSERT_EQ(flash_setup(run, 0x4B34, 1), 0);
+    ASSERT_EQ(flash_setup(run, 0x4B34, 1), CardStatus::ok);
     const FlashState before = fs;
-    EXPECT_NE(flash_setup(run, 0x4B34, 2), 0);
+    EXPECT_NE(flash_setup(run, 0x4B34, 2), CardStatus::ok);
     EXPECT_EQ(fs.busdevfun, before.busdevfun);
     EXPECT_EQ(fs.command_port, before.command_port);
     EXPECT_EQ(fs.bios_size, 128);
@@ -79,7 +79,7 @@ TEST(FlashSetup, FailingConfigWriteEndsTheCallWithItsStatus) {
     pf.cards[0].write_fails = {0x32};
     FlashState fs;
     const Flash run{pf, fs};
-    EXPECT_EQ(flash_setup(run, 0x4B34, 0), 0x8700);
+    EXPECT_EQ(flash_setup(run, 0x4B34, 0), static_cast<CardStatus>(kPciBadRegisterNumber));
     EXPECT_EQ(fs.busdevfun, 0);  // found, so stored, then stopped
     EXPECT_TRUE(pf.out8s.empty());
 }
@@ -89,8 +89,8 @@ TEST(FlashAccess, EnableStoresTheWindowAddressWithoutFlags) {
     pf.cards = {card_with(0xFFFF0000)};
     FlashState fs;
     const Flash run{pf, fs};
-    ASSERT_EQ(flash_setup(run, 0x4B34, 0), 0);
-    EXPECT_EQ(flash_enable_flash_memory_access(run), 0);
+    ASSERT_EQ(flash_setup(run, 0x4B34, 0), CardStatus::ok);
+    EXPECT_EQ(flash_enable_flash_memory_access(run), CardStatus::ok);
     EXPECT_EQ(fs.flash_memory, 0xFEB00000u);  // 0x0008 is BAR5's prefetchable flag
     EXPECT_EQ(fs.failed_register, kNoRegister);
 }
@@ -112,13 +112,13 @@ TEST_P(FailedRead, IsAFailureNamingTheRegister) {
     FlashState fs;
     const Flash run{pf, fs};
     if (!c.in_setup) {
-        ASSERT_EQ(flash_setup(run, 0x4B34, 0), 0);
+        ASSERT_EQ(flash_setup(run, 0x4B34, 0), CardStatus::ok);
     }
     const FlashState before = fs;
     pf.cards[0].read_fails = {c.reg};
-    const uint16_t status =
+    const CardStatus status =
         c.in_setup ? flash_setup(run, 0x4B34, 0) : flash_enable_flash_memory_access(run);
-    EXPECT_EQ(status, 0x8700);
+    EXPECT_EQ(status, static_cast<CardStatus>(kPciBadRegisterNumber));
     EXPECT_EQ(fs.failed_register, c.reg);
     EXPECT_FALSE(fs.failed_write);
     EXPECT_EQ(fs.flash_memory, before.flash_memory);
@@ -148,16 +148,16 @@ TEST(FlashSetup, RomBaseReadBeforeSizingAndPutBackByTheDisable) {
     pf.cards[0].regs[0x32] = 0xFEC0;
     FlashState fs;
     const Flash run{pf, fs};
-    ASSERT_EQ(flash_setup(run, 0x4B34, 0), 0);
+    ASSERT_EQ(flash_setup(run, 0x4B34, 0), CardStatus::ok);
     EXPECT_EQ(pf.cards[0].regs.at(0x32), 0x0003);
-    ASSERT_EQ(flash_disable_flash_memory_access(run), 0);
+    ASSERT_EQ(flash_disable_flash_memory_access(run), CardStatus::ok);
     ASSERT_EQ(pf.config_writes.size(), 4u);
     EXPECT_EQ(pf.config_writes[2].reg, 0x32);
     EXPECT_EQ(pf.config_writes[2].value, 0xFEC0);
     EXPECT_EQ(pf.config_writes[3].reg, 0x30);
     EXPECT_EQ(pf.config_writes[3].value, 0x0001);
     // Set up again: the register as found is still the one put back.
-    ASSERT_EQ(flash_setup(run, 0x4B34, 0), 0);
+    ASSERT_EQ(flash_setup(run, 0x4B34, 0), CardStatus::ok);
     EXPECT_TRUE(flash_put_back_cards(run));
     EXPECT_EQ(pf.cards[0].regs.at(0x30), 0x0001);
     EXPECT_EQ(pf.cards[0].regs.at(0x32), 0xFEC0);
@@ -172,7 +172,7 @@ TEST(FlashSetup, PutBackWritesOnlyWhatTheRunChanged) {
     pf.cards[0].write_fails = {0x32};
     FlashState fs;
     const Flash run{pf, fs};
-    EXPECT_EQ(flash_setup(run, 0x4B34, 0), 0x8700);
+    EXPECT_EQ(flash_setup(run, 0x4B34, 0), static_cast<CardStatus>(kPciBadRegisterNumber));
     EXPECT_EQ(fs.failed_register, 0x32);
     EXPECT_TRUE(fs.failed_write);
     pf.config_writes.clear();
@@ -188,14 +188,14 @@ TEST(FlashAccess, DisableClearsTheRomBaseHighWordFirst) {
     pf.cards = {card_with(0xFFFF0000)};
     FlashState fs;
     const Flash run{pf, fs};
-    ASSERT_EQ(flash_setup(run, 0x4B34, 0), 0);
+    ASSERT_EQ(flash_setup(run, 0x4B34, 0), CardStatus::ok);
     pf.config_writes.clear();
-    EXPECT_EQ(flash_disable_flash_memory_access(run), 0);
+    EXPECT_EQ(flash_disable_flash_memory_access(run), CardStatus::ok);
     ASSERT_EQ(pf.config_writes.size(), 2u);
     EXPECT_EQ(pf.config_writes[0].reg, 0x32);
     EXPECT_EQ(pf.config_writes[1].reg, 0x30);
     pf.cards[0].write_fails = {0x30};
-    EXPECT_EQ(flash_disable_flash_memory_access(run), 0x8700);
+    EXPECT_EQ(flash_disable_flash_memory_access(run), static_cast<CardStatus>(kPciBadRegisterNumber));
 }
 
 TEST(PortFormat, CommandAndDataCycles) {

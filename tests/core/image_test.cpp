@@ -262,7 +262,7 @@ TEST_P(DiskReady, Table) {
     pf.disk_reads.assign(c.reads.begin(), c.reads.end());
     pf.disk_writes.assign(c.writes.begin(), c.writes.end());
     vv::Run run(pf);
-    run.Param_Mode = c.batch ? 0xFF : 0;
+    run.options.Param_Mode = c.batch ? 0xFF : 0;
     pf.keys.assign(c.keys.begin(), c.keys.end());
     EXPECT_EQ(disk_ready(run, 0, c.accept_wp), c.result);
     EXPECT_EQ(static_cast<int>(pf.waits.size()), c.prompts);
@@ -335,7 +335,7 @@ TEST(DiskPrompts, TextsPositionsAndTheEchoedKey) {
         pf.disk_writes = {c.write, c.write, c.write};
         pf.keys = {'q'};
         vv::Run run(pf);
-        EXPECT_THROW(disk_ready(run, 0, false), test::OutOfKeys);
+        EXPECT_THROW((void)disk_ready(run, 0, false), test::OutOfKeys);
         const Screen& s = run.con.screen();
         for (size_t k = 0; k < c.lines.size(); ++k) {
             const int row = 12 + c.lines[k].first, col = 20 + c.cols[k];

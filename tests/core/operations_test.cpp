@@ -94,9 +94,9 @@ TEST_F(Operations, AnImageThatCannotBeHeldIsToldBeforeTheCardIsTouched) {
 TEST_F(Operations, AnImageThatCannotBeHeldIsToldInBatchMode) {
     pf.files["img.bin"] = test::make_rom(65536, 0x80);
     pf.heap_largest = 65535;
-    run.Param_Mode = kFlagOn;
-    run.Verbose_Mode = kFlagOn;
-    std::strcpy(run.Param_Name, "img.bin");
+    run.options.Param_Mode = kFlagOn;
+    run.options.Verbose_Mode = kFlagOn;
+    std::strcpy(run.options.Param_Name, "img.bin");
     run.cards.DeviceID = 0x4B34;
     run.cards.DeviceCount = 1;
     EXPECT_EQ(batch_driver(run), static_cast<char>(Result::RES_HW_ERROR) + 1);
@@ -109,8 +109,8 @@ TEST_F(Operations, AnImageThatCannotBeHeldIsToldInBatchMode) {
 TEST_F(Operations, BatchUpdateRefusesAnOverlongNameBeforeAnyDiskCheck) {
     const std::string longname = "a:\\" + std::string(40, 'n') + ".bin";
     pf.files[longname.substr(0, 39)] = test::make_rom(16384, 32);
-    run.Param_Mode = 0xFF;
-    run.Param_Name_Overlong = longname.c_str();
+    run.options.Param_Mode = 0xFF;
+    run.options.Param_Name_Overlong = longname.c_str();
     EXPECT_EQ(update_card(run), Result::RES_OPEN_FAIL);
     EXPECT_EQ(pf.disk_calls, 0);
     EXPECT_TRUE(pf.handles.empty());
@@ -119,8 +119,8 @@ TEST_F(Operations, BatchUpdateRefusesAnOverlongNameBeforeAnyDiskCheck) {
 }
 
 TEST_F(Operations, BatchUpdateDrawsNothingAndReadsNoKey) {
-    run.Param_Mode = 0xFF;
-    std::strcpy(run.Param_Name, "missing.bin");
+    run.options.Param_Mode = 0xFF;
+    std::strcpy(run.options.Param_Name, "missing.bin");
     EXPECT_EQ(update_card(run), Result::RES_OPEN_FAIL);
     EXPECT_EQ(pf.presents, 0);
     EXPECT_TRUE(pf.waits.empty());
@@ -312,10 +312,10 @@ TEST(BatchDriver, ACardThatCannotBeSetUpIsNotUpdatedThroughTheLastOne) {
     pf.cards[0].write_fails = {0x30};
     pf.files["img.bin"] = test::make_rom(16384, 0x20);
     vv::Run run(pf);
-    ASSERT_EQ(flash_setup(run.flash, 0x4B34, 1), 0);  // as the scan leaves the last card found
-    std::strcpy(run.Param_Name, "img.bin");
-    run.Param_Mode = kFlagOn;
-    run.Verbose_Mode = kFlagOn;
+    ASSERT_EQ(flash_setup(run.flash, 0x4B34, 1), CardStatus::ok);  // as the scan leaves the last card found
+    std::strcpy(run.options.Param_Name, "img.bin");
+    run.options.Param_Mode = kFlagOn;
+    run.options.Verbose_Mode = kFlagOn;
     run.cards.DeviceID = 0x4B34;
     run.cards.DeviceCount = 2;
     EXPECT_EQ(batch_driver(run), static_cast<char>(Result::RES_HW_ERROR) + 1);

@@ -9,6 +9,7 @@
 #include "app/verovave.h"
 #include "flash/flashsub.h"
 #include "support/fake_platform.h"
+#include "support/help_text.h"
 
 namespace vv {
 namespace {
@@ -30,9 +31,9 @@ TEST_P(ArgScan, Scan) {
     std::vector<const char*> argv{"VEROVAVE"};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     EXPECT_EQ(scan_arguments(run, static_cast<int16_t>(argv.size()), argv.data()), c.help);
-    EXPECT_EQ(run.Param_Mode, c.param_mode);
-    EXPECT_EQ(run.Verbose_Mode, c.verbose);
-    EXPECT_EQ(std::string(run.Param_Name), c.name);
+    EXPECT_EQ(run.options.Param_Mode, c.param_mode);
+    EXPECT_EQ(run.options.Verbose_Mode, c.verbose);
+    EXPECT_EQ(std::string(run.options.Param_Name), c.name);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -58,8 +59,8 @@ TEST(ArgScanName, LongestNameThatFitsIsKept) {
     const std::string n39(39, 'n');
     const char* argv[] = {"VEROVAVE", "/f", n39.c_str()};
     scan_arguments(run, 3, argv);
-    EXPECT_EQ(std::string(run.Param_Name), n39);
-    EXPECT_EQ(run.Param_Name_Overlong, nullptr);
+    EXPECT_EQ(std::string(run.options.Param_Name), n39);
+    EXPECT_EQ(run.options.Param_Name_Overlong, nullptr);
 }
 
 TEST(ArgScanName, LongerNameIsKeptAsideNeverCut) {
@@ -68,9 +69,9 @@ TEST(ArgScanName, LongerNameIsKeptAsideNeverCut) {
     const std::string n40(40, 'n');
     const char* argv[] = {"VEROVAVE", "/f", n40.c_str()};
     scan_arguments(run, 3, argv);
-    EXPECT_EQ(std::string(run.Param_Name), "");
-    ASSERT_NE(run.Param_Name_Overlong, nullptr);
-    EXPECT_EQ(std::string(run.Param_Name_Overlong), n40);
+    EXPECT_EQ(std::string(run.options.Param_Name), "");
+    ASSERT_NE(run.options.Param_Name_Overlong, nullptr);
+    EXPECT_EQ(std::string(run.options.Param_Name_Overlong), n40);
 }
 
 TEST(Help, ThreeLinesFromColumnOne) {
@@ -79,10 +80,7 @@ TEST(Help, ThreeLinesFromColumnOne) {
     const char* argv[] = {"VEROVAVE", "/?"};
     EXPECT_EQ(VEROVAVE_main(run, 2, argv), 0);
     // The three original lines first, as they are; the new switches' after.
-    const std::string original =
-        "Syntax: VEROVAVE /? - help\r\n"
-        "                 /v - Verbose mode, count/fail/pass messages\r\n\r\n"
-        "                 /f x:\\filename.bin - Flash bin image to BIOS\r\n";
+    const std::string original = test::help_text("\r\n", 4);
     EXPECT_EQ(pf.out.substr(0, original.size()), original);
     const Screen& s = run.con.screen();
     EXPECT_EQ(test::row_text(s, 5, 18, 19), "/l");
@@ -218,8 +216,8 @@ TEST(PutBack, RefusedWriteIsOneLineAndAHardwareError) {
     set_up(pf, 2, true, {});
     pf.cards[1].regs[0x20] = 0xD101;
     vv::Run run(pf);
-    ASSERT_EQ(flash_setup(run.flash, 0x4B34, 0), 0);
-    ASSERT_EQ(flash_setup(run.flash, 0x4B34, 1), 0);
+    ASSERT_EQ(flash_setup(run.flash, 0x4B34, 0), CardStatus::ok);
+    ASSERT_EQ(flash_setup(run.flash, 0x4B34, 1), CardStatus::ok);
     pf.cards[0].write_fails = {0x30};
     EXPECT_EQ(main_end(run, 0), 6);
     EXPECT_EQ(pf.err,

@@ -402,7 +402,7 @@ int cmd_disk(const char* name) {
     uint8_t sector[vv::kSectorSize];
     say("status %x\r\n", vv::diskette_status(*pf, DISK_NUM, sector));
     // In batch mode the check asks nothing and says what the update would get.
-    run->Param_Mode = vv::kFlagOn;
+    run->options.Param_Mode = vv::kFlagOn;
     say("batch %u\r\n", static_cast<unsigned>(vv::DISK_READY(*pf, run->report(), DISK_NUM, true, sector)));
     uint8_t boot[512];
     const vv::DiskStatus st = pf->disk_read(DISK_NUM, 0, 0, 1, boot);

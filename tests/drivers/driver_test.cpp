@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "flash/card_bus.h"
 #include "flash/drivers.h"
 #include "flash/flashsub.h"
 #include "sim/machine.h"
@@ -36,11 +37,13 @@ public:
         file.write(dir_ / "m.json");
         machine_ = sim::Machine::load((dir_ / "m.json").string());
         platform_ = std::make_unique<sim::SimPlatform>(*machine_, screen_);
-        EXPECT_EQ(flash_setup(run(), 0x4B34, 0), 0);
-        flash_enable_flash_memory_access(run());
+        bus_ = std::make_unique<CardBus>(run());
+        EXPECT_EQ(flash_setup(run(), 0x4B34, 0), CardStatus::ok);
+        EXPECT_EQ(flash_enable_flash_memory_access(run()), CardStatus::ok);
     }
     ~Bench() { stop_trace(); }
     Flash run() { return Flash{*platform_, fs_}; }
+    ChipBus& bus() { return *bus_; }
     void start_trace() {
         trace_ = std::fopen((dir_ / "trace").c_str(), "w");
         machine_->set_trace(trace_);
@@ -59,7 +62,7 @@ public:
     uint64_t rd8_count() const { return test::Json::parse(machine_->stats_json())["rd8"]; }
     std::vector<uint8_t> read_back(const ChipFamily& f, uint32_t off, uint16_t kb) {
         std::vector<uint8_t> buf(kb * 1024u);
-        chip_read(run(), f, off, kb, buf.data());
+        chip_read(*bus_, f, off, kb, buf.data());
         return buf;
     }
 
@@ -69,6 +72,7 @@ private:
     std::unique_ptr<sim::Machine> machine_;
     std::unique_ptr<sim::SimPlatform> platform_;
     FlashState fs_;
+    std::unique_ptr<CardBus> bus_;
     std::FILE* trace_ = nullptr;
 };
 
@@ -82,7 +86,7 @@ TEST(Drivers, PageWriteOfOneKilobyte) {
     Bench b("W29C");
     const auto data = pattern(1024, 3);
     b.start_trace();
-    EXPECT_EQ(write_win29c(b.run(), 0, 1, data.data()), 0);
+    EXPECT_EQ(write_win29c(b.bus(), 0, 1, data.data()), ChipStatus::done);
     const auto t = b.stop_trace();
     EXPECT_EQ(count_prefix(t, "out32 "), 1048);
     EXPECT_EQ(count_prefix(t, "delay 2710"), 8);  // 10,000 units
@@ -101,10 +105,10 @@ class ByteWrites : public ::testing::TestWithParam<ByteWriteCase> {};
 TEST_P(ByteWrites, SixteenKilobytesAtFourKilobytesIn) {
     Bench b(GetParam().chip);
     const ChipFamily& d = *family_for(GetParam().family);
-    chip_erase(b.run(), d);
+    ASSERT_EQ(chip_erase(b.bus(), d), ChipStatus::done);
     const auto data = pattern(16384, 5);
     b.start_trace();
-    EXPECT_EQ(chip_program(b.run(), d, 0x4000, 16384, data.data()), 0);
+    EXPECT_EQ(chip_program(b.bus(), d, 0x4000, 16384, data.data()), ChipStatus::done);
     const auto t = b.stop_trace();
     EXPECT_EQ(count_prefix(t, "out32 "), 65536);
     ASSERT_FALSE(t.empty());
@@ -122,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(Families, ByteWrites,
 TEST(Drivers, CheckMx29fResetsTheChipAfterItsReads) {
     Bench b("MX29F");
     b.start_trace();
-    EXPECT_EQ(check_mx29f(b.run()), 0);
+    EXPECT_EQ(check_mx29f(b.bus()), 0);
     const auto t = b.stop_trace();
     ASSERT_EQ(t.size(), 10u);
     EXPECT_EQ(t[0], "out32 D014 000555AA");
@@ -138,12 +142,12 @@ TEST(Drivers, CheckMx29fResetsTheChipAfterItsReads) {
 }
 
 TEST(Drivers, ChecksLeaveW29cAndAt49fInReadMode) {
-    using Check = uint16_t (*)(vv::Flash);
+    using Check = uint16_t (*)(ChipBus&);
     const std::pair<const char*, Check> checks[] = {{"W29C", check_win29c}, {"AT49F", check_at49f}};
     for (auto [chip, check] : checks) {
         Bench b(chip);
         b.start_trace();
-        EXPECT_EQ(check(b.run()), 0) << chip;
+        EXPECT_EQ(check(b.bus()), 0) << chip;
         const auto t = b.stop_trace();
         ASSERT_GE(t.size(), 4u);
         EXPECT_EQ(t[t.size() - 4], "out32 D014 005555AA");
@@ -156,7 +160,7 @@ TEST(Drivers, ReadMx29fStartsWithItsResetEvenWithoutACheck) {
     Bench b("MX29F");
     b.start_trace();
     std::vector<uint8_t> buf(1024);
-    read_mx29f(b.run(), 0, 1, buf.data());
+    read_mx29f(b.bus(), 0, 1, buf.data());
     const auto t = b.stop_trace();
     ASSERT_GE(t.size(), 5u);
     EXPECT_EQ(t[0], "out32 D014 000555AA");
@@ -171,7 +175,7 @@ TEST(Drivers, ReadWin29cUsesWordsFromTheOffset) {
     Bench b("W29C");
     b.start_trace();
     std::vector<uint8_t> buf(16384);
-    read_win29c(b.run(), 0xC000, 16, buf.data());
+    read_win29c(b.bus(), 0xC000, 16, buf.data());
     const auto t = b.stop_trace();
     EXPECT_EQ(count_prefix(t, "rd16 "), 8192);
     EXPECT_EQ(t.size(), 8192u);
@@ -181,10 +185,10 @@ TEST(Drivers, ReadWin29cUsesWordsFromTheOffset) {
 
 TEST(Drivers, DataCyclesCarryAddressBit16CommandCyclesDoNot) {
     Bench b("AT49F");
-    erase_at49f(b.run());
+    ASSERT_EQ(erase_at49f(b.bus()), ChipStatus::done);
     const auto data = pattern(2048, 9);
     b.start_trace();
-    EXPECT_EQ(write_at49f(b.run(), 0xFC00, 2, data.data()), 0);
+    EXPECT_EQ(write_at49f(b.bus(), 0xFC00, 2, data.data()), ChipStatus::done);
     const auto t = b.stop_trace();
     const std::vector<uint32_t> values = test::out32_values(t);
     ASSERT_EQ(values.size(), 2048u * 4);
@@ -206,9 +210,9 @@ TEST_P(RoundTrips, EraseProgramReadWholeChip) {
     Bench b(GetParam().chip, GetParam().faults);
     const ChipFamily& d = *family_for(GetParam().family);
     const auto data = pattern(131072, 11);
-    chip_erase(b.run(), d);
+    ASSERT_EQ(chip_erase(b.bus(), d), ChipStatus::done);
     for (uint32_t block = 0; block < 8; ++block)
-        ASSERT_EQ(chip_program(b.run(), d, block * 16384, 16384, data.data() + block * 16384), 0)
+        ASSERT_EQ(chip_program(b.bus(), d, block * 16384, 16384, data.data() + block * 16384), ChipStatus::done)
             << block;
     EXPECT_EQ(b.read_back(d, 0, 128), data);
 }
@@ -228,9 +232,9 @@ TEST(Drivers, AnMx29fByteThatCannotBeProgrammedEndsAtItsTimeLimitBit) {
     Bench b("MX29F");
     const ChipFamily& f = *family_for(RomNumber::ROM_MX29F);
     const uint8_t zero = 0x00, ones = 0xFF;
-    ASSERT_EQ(chip_program(b.run(), f, 0x100, 1, &zero), 0);
+    ASSERT_EQ(chip_program(b.bus(), f, 0x100, 1, &zero), ChipStatus::done);
     const uint64_t before = b.rd8_count();
-    EXPECT_EQ(chip_program(b.run(), f, 0x100, 1, &ones), 1);
+    EXPECT_EQ(chip_program(b.bus(), f, 0x100, 1, &ones), ChipStatus::stuck);
     EXPECT_LT(b.rd8_count() - before, 16u);
     const Flash fl = b.run();
     EXPECT_EQ(fl.pf.rd8(fl.fs.flash_memory + 0x100), 0x00);
@@ -243,7 +247,7 @@ TEST(Drivers, AChipThatNeverSettlesEndsTheWriteWithAFailure) {
     for (auto [chip, family] : chips) {
         Bench b(chip, {{"stuck_busy", true}});
         const auto data = pattern(1024, 1);
-        EXPECT_EQ(chip_program(b.run(), *family_for(family), 0, 1024, data.data()), 1) << chip;
+        EXPECT_EQ(chip_program(b.bus(), *family_for(family), 0, 1024, data.data()), ChipStatus::stuck) << chip;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/help_text.h"
 #include "support/rom_image.h"
 #include "support/sim_harness.h"
 
@@ -31,10 +32,7 @@ TEST_F(Interactive, HelpFromColumnOne) {
     const auto r = run({"/?"});
     EXPECT_EQ(r.code, 0);
     // The three original lines first, as they are; the new switches' after.
-    const std::string original =
-        "Syntax: VEROVAVE /? - help\n"
-        "                 /v - Verbose mode, count/fail/pass messages\n\n"
-        "                 /f x:\\filename.bin - Flash bin image to BIOS\n";
+    const std::string original = test::help_text("\n", 4);
     EXPECT_EQ(r.out.substr(0, original.size()), original);
     EXPECT_EQ(cells(r, 1, 1, 26), "Syntax: VEROVAVE /? - help");
     EXPECT_EQ(cells(r, 2, 18, 19), "/v");

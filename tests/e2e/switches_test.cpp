@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/files.h"
+#include "support/help_text.h"
 #include "support/rom_image.h"
 #include "support/sim_harness.h"
 
@@ -169,15 +170,7 @@ const MachineCard kW29C16{"W29C", 16};
 const MachineCard kMX29F128{"MX29F", 128};
 const MachineCard kAT49F{"AT49F"};
 
-const std::string kHelp =
-    "Syntax: VEROVAVE /? - help\n"
-    "                 /v - Verbose mode, count/fail/pass messages\n\n"
-    "                 /f x:\\filename.bin - Flash bin image to BIOS\n"
-    "                 /l - List cards, flash chips and what their ROMs hold\n"
-    "                 /i x:\\filename.bin - Examine bin image, say why it is refused\n"
-    "                 /c x:\\filename.bin - Compare BIOS with bin image, no flashing\n"
-    "                 /b x:\\backup#.bin - Backup BIOS of each card, # = card number\n"
-    "                 --version - Program name and version\n";
+const std::string kHelp = test::help_text("\n");
 
 // The fact lines of /i for KVX66.BIN.
 const std::string kNewFacts =

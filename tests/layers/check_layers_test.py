@@ -45,6 +45,27 @@ class CheckLayers(unittest.TestCase):
                 else:
                     self.assertTrue(any(expected in error for error in errors), errors)
 
+    def test_drivers_see_only_the_bus_and_the_family_table(self):
+        cases = [
+            ("bus and table", '#include "flash/bus.h"\n#include "flash/chips.h"\n#include <cstdint>\n', None),
+            ("the card", '#include "flash/card.h"\n', 'flash/drivers.cpp: includes "flash/card.h"'),
+            ("the platform", '#include "seam/platform.h"\n', 'flash/drivers.cpp: includes "seam/platform.h"'),
+        ]
+        for title, text, expected in cases:
+            with self.subTest(title), tempfile.TemporaryDirectory() as tmp:
+                root = pathlib.Path(tmp)
+                (root / "flash").mkdir()
+                (root / "flash" / "drivers.cpp").write_text(text)
+                errors = check_layers.check_drivers(root)
+                if expected is None:
+                    self.assertEqual(errors, [])
+                else:
+                    self.assertTrue(any(expected in error for error in errors), errors)
+
+    def test_the_real_drivers_pass(self):
+        root = pathlib.Path(__file__).resolve().parents[2]
+        self.assertEqual(check_layers.check_drivers(root), [])
+
     def test_a_circle_in_the_table_is_refused(self):
         with tempfile.TemporaryDirectory() as tmp:
             errors = check_layers.check(pathlib.Path(tmp), {**BELOW, "low": {"top"}}, set())

@@ -11,6 +11,7 @@
 #include "linux/linux_support.h"
 #include "linux/privilege.h"
 #include "support/child_program.h"
+#include "support/help_text.h"
 #include "support/temp_dir.h"
 
 namespace vv::lnx {
@@ -21,11 +22,8 @@ const std::string kVerovave = VV_VEROVAVE;
 TEST(Program, HelpWorksForAnyone) {
     const test::ProgramRun e = test::run_program({kVerovave, "/?"}, test::drop_hardware_capabilities);
     EXPECT_EQ(e.code, 0);
-    EXPECT_NE(e.out.find("Syntax: VEROVAVE /? - help"), std::string::npos) << e.out;
-    EXPECT_NE(e.out.find("/v - Verbose mode, count/fail/pass messages"), std::string::npos)
-        << e.out;
-    EXPECT_NE(e.out.find("/f x:\\filename.bin - Flash bin image to BIOS"), std::string::npos)
-        << e.out;
+    for (const std::string& line : test::kHelpLines)
+        EXPECT_NE(e.out.find(line + "\n"), std::string::npos) << line << "\n" << e.out;
     EXPECT_EQ(e.err, "");
 }
 

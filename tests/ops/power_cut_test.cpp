@@ -8,6 +8,7 @@
 #include <set>
 
 #include "app/operations.h"
+#include "flash/card_bus.h"
 #include "flash/drivers.h"
 #include "flash/flashsub.h"
 #include "image/update.h"
@@ -246,9 +247,10 @@ TEST_P(PowerCutSweep, AnEraseCutShortKeepsTheOldSignature) {
         machine.faults = faults;
         vv::Run& run = b.start(machine);
         b.platform().after_out32 = [&] { *started_us = b.machine().now_ns() / 1000; };
-        flash_enable_flash_memory_access(run.flash);
+        EXPECT_EQ(flash_enable_flash_memory_access(run.flash), CardStatus::ok);
         try {
-            chip_erase(run.flash, *family_for(run.ROM_NUMBER));
+            CardBus bus(run.flash);
+            (void)chip_erase(bus, *family_for(run.ROM_NUMBER));
         } catch (const sim::PowerCut&) {
         }
         return std::pair{b.flash(), b.machine().now_ns() / 1000};

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sim/machine.h"
+#include "support/families.h"
 #include "support/pattern.h"
 #include "support/temp_dir.h"
 
@@ -22,23 +23,10 @@ constexpr uint16_t kControl = kIoBase + 0x10;
 constexpr uint16_t kCommand = kIoBase + 0x14;
 constexpr uint32_t kWindow = 0xFEB00000;
 
-// The datasheet facts of each family, written here independently of the
-// emulator's own table.
-struct Family {
-    const char* name;
-    uint8_t maker;
-    uint8_t device;
-    uint32_t a1, a2;              // the unlock addresses it decodes
-    uint32_t wrong1, wrong2;      // addresses that are not commands to it
-    uint64_t program_ns;          // typical: a byte, or a page after loading
-    uint64_t erase_ns;            // typical chip erase
-    uint64_t id_pause_us;         // after the identification entry, before the codes
-    bool time_limit_bit;          // DQ5 reports a byte that cannot be programmed
-};
-
-inline const Family kW29C{"W29C", 0xDA, 0xC1, 0x5555, 0x2AAA, 0x555, 0x2AA, 5'000'000, 50'000'000, 10, false};
-inline const Family kMX29F{"MX29F", 0xC2, 0x18, 0x555, 0x2AA, 0x556, 0x2AB, 7'000, 2'000'000'000, 0, true};
-inline const Family kAT49F{"AT49F", 0x1F, 0x04, 0x5555, 0x2AAA, 0x555, 0x2AA, 10'000, 10'000'000'000, 0, false};
+using vv::test::Family;
+inline constexpr const Family& kW29C = vv::test::kFamilies[0];
+inline constexpr const Family& kMX29F = vv::test::kFamilies[1];
+inline constexpr const Family& kAT49F = vv::test::kFamilies[2];
 
 // W29C page loading, from its datasheet.
 constexpr uint64_t kPageLoadEndUs = 300;  // programming starts this long after the last load

@@ -6,7 +6,6 @@
 namespace vv::sim::test {
 namespace {
 
-const Family* const kFamilies[] = {&kW29C, &kMX29F, &kAT49F};
 
 // --- Identification -------------------------------------------------------
 
@@ -143,19 +142,19 @@ INSTANTIATE_TEST_SUITE_P(
 // --- Programming ----------------------------------------------------------
 
 TEST(Programming, NeedsTheControlPortAndTheUnlockPrefix) {
-    for (const Family* f : kFamilies) {
+    for (const Family& f : vv::test::kFamilies) {
         const std::vector<uint8_t> array = patterned();
-        Machine m(machine_with({card_with(f->name, {}, array)}));
+        Machine m(machine_with({card_with(f.name, {}, array)}));
         // Control port still 0: the chip sees no command cycle.
-        m.out32(kCommand, f->a1 << 8 | 0xAA);
-        m.out32(kCommand, f->a2 << 8 | 0x55);
-        m.out32(kCommand, f->a1 << 8 | 0x90);
-        EXPECT_EQ(m.rd8(kWindow), array[0]) << f->name;
+        m.out32(kCommand, f.a1 << 8 | 0xAA);
+        m.out32(kCommand, f.a2 << 8 | 0x55);
+        m.out32(kCommand, f.a1 << 8 | 0x90);
+        EXPECT_EQ(m.rd8(kWindow), array[0]) << f.name;
 
-        Bus b(*f, {}, array);
+        Bus b(f, {}, array);
         b.cycle(0x100, 0x00);  // a bare write: protection, or simply no command
         b.wait_us(20000);
-        EXPECT_EQ(b.flash(), array) << f->name;
+        EXPECT_EQ(b.flash(), array) << f.name;
     }
 }
 
@@ -390,33 +389,33 @@ INSTANTIATE_TEST_SUITE_P(Chips, ChipErase,
 // --- Faults ---------------------------------------------------------------
 
 TEST(Faults, StuckBusyNeverEnds) {
-    for (const Family* f : kFamilies) {
+    for (const Family& f : vv::test::kFamilies) {
         ChipFaults stuck;
         stuck.stuck_busy = true;
-        Bus b(*f, stuck);
+        Bus b(f, stuck);
         start_program(b, 0x40, 0x00);
         b.wait_us(200'000);
         b.cycle(0, 0xF0);
         b.command(0xF0);
         const uint8_t s1 = b.rd(0x40);
         const uint8_t s2 = b.rd(0x40);
-        EXPECT_NE(s1, s2) << f->name;
-        EXPECT_TRUE(b.m.card(0).chip()->busy(b.m.now_ns())) << f->name;
+        EXPECT_NE(s1, s2) << f.name;
+        EXPECT_TRUE(b.m.card(0).chip()->busy(b.m.now_ns())) << f.name;
     }
 }
 
 TEST(Faults, IgnoredProgramAndErase) {
-    for (const Family* f : kFamilies) {
+    for (const Family& f : vv::test::kFamilies) {
         const std::vector<uint8_t> array = patterned();
         ChipFaults faults;
         faults.ignore_program = true;
         faults.ignore_erase = true;
-        Bus b(*f, faults, array);
+        Bus b(f, faults, array);
         start_program(b, 0x100, 0x00);
         b.wait_us(11'000);
         b.erase();
         b.wait_us(11'000);
-        EXPECT_EQ(b.flash(), array) << f->name;
+        EXPECT_EQ(b.flash(), array) << f.name;
     }
 }
 

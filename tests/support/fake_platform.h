@@ -17,7 +17,7 @@
 namespace vv::test {
 
 struct FakeCard {
-    uint16_t device = 0x4B34;
+    uint16_t device = kDeviceK4;
     uint32_t rom_mask = 0xFFFF0000;  // expansion ROM bits the card decodes
     std::map<uint16_t, uint16_t> regs;
     std::set<uint16_t> read_fails, write_fails;
@@ -35,27 +35,27 @@ public:
         if (no_pci_bios) return kNoPciBios;
         uint16_t seen = 0;
         for (size_t k = 0; k < cards.size(); ++k) {
-            if (vendor != 0x1C7E || cards[k].device != device) continue;
+            if (vendor != kVendorId || cards[k].device != device) continue;
             if (seen++ == index) {
-                if (cards[k].hidden) return 0x8600;
+                if (cards[k].hidden) return kPciDeviceNotFound;
                 *loc = static_cast<uint16_t>(k << 3);
                 return cards[k].in_use ? kCardInUse : 0;
             }
         }
-        return 0x8600;
+        return kPciDeviceNotFound;
     }
     FakeCard& card_at(uint16_t loc) { return cards.at(loc >> 3); }
     uint32_t card_holder(uint16_t loc) override { return card_at(loc).holder; }
     uint16_t pci_read16(uint16_t loc, uint16_t reg, uint16_t* value) override {
         FakeCard& c = card_at(loc);
-        if (c.read_fails.count(reg)) return 0x8700;
+        if (c.read_fails.count(reg)) return kPciBadRegisterNumber;
         *value = c.regs[reg];
         return 0;
     }
     uint16_t pci_write16(uint16_t loc, uint16_t reg, uint16_t value) override {
         FakeCard& c = card_at(loc);
         config_writes.push_back({loc, reg, value});
-        if (c.write_fails.count(reg)) return 0x8700;
+        if (c.write_fails.count(reg)) return kPciBadRegisterNumber;
         if (reg == 0x30) value = static_cast<uint16_t>(value & ((c.rom_mask & 0xF800) | 1));
         if (reg == 0x32) value = static_cast<uint16_t>(value & (c.rom_mask >> 16));
         c.regs[reg] = value;

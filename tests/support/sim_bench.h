@@ -36,7 +36,7 @@ public:
     }
 
     uint16_t pci_write16(uint16_t l, uint16_t r, uint16_t v) override {
-        if (fail_config_write && fail_config_write(r, v)) return 0x8700;
+        if (fail_config_write && fail_config_write(r, v)) return kPciBadRegisterNumber;
         return SimPlatform::pci_write16(l, r, v);
     }
     void out32(uint16_t port, uint32_t value) override {

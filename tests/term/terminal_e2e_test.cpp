@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/help_text.h"
 #include "support/machine_file.h"
 #include "support/temp_dir.h"
 #include "support/text.h"
@@ -521,6 +522,12 @@ struct StreamCase {
 
 class StreamOutput : public TerminalRun, public ::testing::WithParamInterface<StreamCase> {};
 
+std::vector<std::string> help_then_after() {
+    std::vector<std::string> lines = test::kHelpLines;
+    lines.push_back("VV-AFTER");
+    return lines;
+}
+
 TEST_P(StreamOutput, IsOrdinaryTerminalText) {
     const StreamCase& c = GetParam();
     start(80, 25, c.args);
@@ -550,13 +557,7 @@ INSTANTIATE_TEST_SUITE_P(
                    0},
         StreamCase{"help",
                    {"/?"},
-                   {"Syntax: VEROVAVE /? - help", "                 /v - Verbose mode, count/fail/pass messages",
-                    "", "                 /f x:\\filename.bin - Flash bin image to BIOS",
-                    "                 /l - List cards, flash chips and what their ROMs hold",
-                    "                 /i x:\\filename.bin - Examine bin image, say why it is refused",
-                    "                 /c x:\\filename.bin - Compare BIOS with bin image, no flashing",
-                    "                 /b x:\\backup#.bin - Backup BIOS of each card, # = card number",
-                    "                 --version - Program name and version", "VV-AFTER"},
+                   help_then_after(),
                    0}),
     [](const ::testing::TestParamInfo<StreamCase>& i) { return i.param.name; });
 
