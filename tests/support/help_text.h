@@ -1,23 +1,27 @@
-// The help text as the user sees it, line by line: the one place every
-// test takes it from.
+// The help text as the user sees it, line by line, from the program's own
+// switch table: the one place every test takes it from.
 #pragma once
 #include <cstddef>
 #include <string>
 #include <vector>
 
+#include "app/switches.h"
+
 namespace vv::test {
 
-inline const std::vector<std::string> kHelpLines = {
-    "Syntax: VEROVAVE /? - help",
-    "                 /v - Verbose mode, count/fail/pass messages",
-    "",
-    "                 /f x:\\filename.bin - Flash bin image to BIOS",
-    "                 /l - List cards, flash chips and what their ROMs hold",
-    "                 /i x:\\filename.bin - Examine bin image, say why it is refused",
-    "                 /c x:\\filename.bin - Compare BIOS with bin image, no flashing",
-    "                 /b x:\\backup#.bin - Backup BIOS of each card, # = card number",
-    "                 --version - Program name and version",
-};
+// Each line without its end; the blank line after "/v" is a line of its own.
+inline std::vector<std::string> help_lines() {
+    std::vector<std::string> lines;
+    for (const Switch& s : kSwitches) {
+        if (s.help == nullptr) continue;
+        std::string text = s.help;
+        for (size_t end; (end = text.find("\r\n")) != std::string::npos; text.erase(0, end + 2))
+            lines.push_back(text.substr(0, end));
+    }
+    return lines;
+}
+
+inline const std::vector<std::string> kHelpLines = help_lines();
 
 // The first `lines` lines (all by default), each ended with `end`.
 inline std::string help_text(const char* end, size_t lines = kHelpLines.size()) {
