@@ -16,7 +16,15 @@ namespace {
 
 constexpr uint16_t kRegVendor = 0x00;
 constexpr uint16_t kRegCommand = 0x04;
+constexpr uint16_t kRegStatus = 0x06;
+constexpr uint16_t kRegCapabilities = 0x34;
 constexpr uint16_t kDecoding = 0x0003;  // I/O and memory space
+constexpr uint16_t kStatusCapList = 0x0010;
+constexpr uint8_t kCapPowerManagement = 0x01;
+constexpr uint16_t kPmcsrOffset = 4;
+constexpr uint16_t kPmcsrStateMask = 0x0003;
+constexpr uint16_t kPmcsrD3 = 0x0003;
+constexpr int kMaxCapabilities = 48;  // as the kernel: a looped list ends
 
 // The first word of a sysfs attribute; "" when it cannot be read.
 std::string read_word(const std::string& path) {
@@ -42,13 +50,67 @@ int write_word(const std::string& path, const std::string& value) {
     return err;
 }
 
+// The name of the driver bound to the device, or "".
+std::string driver_of(const std::string& device_dir) {
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink((device_dir + "/driver").c_str(), target, sizeof target - 1);
+    if (n <= 0) return "";
+    target[n] = '\0';
+    const char* slash = std::strrchr(target, '/');
+    return slash != nullptr ? slash + 1 : target;
+}
+
 bool is_pci_name(const std::string& name) {
     unsigned domain, bus, dev, func;
     char tail;
     return std::sscanf(name.c_str(), "%x:%x:%x.%x%c", &domain, &bus, &dev, &func, &tail) == 4;
 }
 
+// The power state in the card's PM status register (0..3), or -1 when it
+// has no power management capability.
+int pm_state(const ConfigAccess& config) {
+    if ((config.read(kRegStatus) & kStatusCapList) == 0) return -1;
+    uint16_t at = config.read(kRegCapabilities) & 0xFC;
+    for (int k = 0; k < kMaxCapabilities && at >= 0x40; ++k) {
+        const uint16_t head = config.read(at);
+        if ((head & 0xFF) == kCapPowerManagement)
+            return config.read(static_cast<uint16_t>(at + kPmcsrOffset)) & kPmcsrStateMask;
+        at = (head >> 8) & 0xFC;
+    }
+    return -1;
+}
+
+// With what the user can do about a card the kernel cannot reach.
+std::string unreachable(const std::string& card_name, const std::string& why) {
+    return "the card at " + card_name + " is unreachable: " + why +
+           ": remove and rescan it (echo 1 > /sys/bus/pci/devices/" + card_name +
+           "/remove; echo 1 > /sys/bus/pci/rescan), or reboot";
+}
+
 }  // namespace
+
+std::string driver_holds_card(const std::string& driver, const std::string& card_name) {
+    return "the kernel driver " + driver + " holds the card at " + card_name +
+           ": unbind it first (echo " + card_name + " > /sys/bus/pci/drivers/" + driver +
+           "/unbind)";
+}
+
+void check_reachable(const std::string& device_dir, const std::string& card_name,
+                     const ConfigAccess& config) {
+    // A suspended card is the kernel's to wake; it answers sysfs reads all
+    // the same.
+    const std::string state = read_word(device_dir + "/power_state");
+    if (state.rfind("D3", 0) == 0) return;
+    if (config.read(kRegVendor) == 0xFFFF)
+        throw PlatformError(unreachable(card_name,
+                                        "its configuration space reads all ones (powered down, "
+                                        "or no longer on the bus)"));
+    if (pm_state(config) == kPmcsrD3)
+        throw PlatformError(unreachable(
+            card_name, "its power management status register says D3hot, though the kernel "
+                       "has it in " + (state.empty() ? std::string("D0") : state) +
+                       " (put there behind the kernel's back)"));
+}
 
 std::string parent_bridge(const std::string& device_dir) {
     char real[PATH_MAX];
@@ -81,9 +143,7 @@ void CardAwake::take(const std::string& device_dir, const std::string& card_name
         throw PlatformError(where + " stays in power state " + state +
                             " though held on (power/control): check the slot's and the bridge's "
                             "power management (pcie_port_pm=off)");
-    if (config.read(kRegVendor) == 0xFFFF)
-        throw PlatformError(where + " does not answer: its configuration space reads all ones "
-                            "(powered down, or no longer on the bus)");
+    check_reachable(device_dir, card_name, config);
 
     const uint16_t command = config.read(kRegCommand);
     if ((command & kDecoding) == kDecoding) return;
@@ -92,18 +152,32 @@ void CardAwake::take(const std::string& device_dir, const std::string& card_name
     const int err = write_word(enable, "1");
     if (err == 0) {
         undo_.push_back([enable, config, command] {
-            write_word(enable, "0");
-            // Disabling leaves the decoding bits on: the register is put back.
-            config.write(kRegCommand, command);
+            // Disabling leaves the decoding bits on: the register is put
+            // back, but only after a disable the kernel took (a driver bound
+            // meanwhile keeps its decoding).
+            if (write_word(enable, "0") == 0) config.write(kRegCommand, command);
         });
     }
-    if ((config.read(kRegCommand) & kDecoding) != kDecoding) {
-        char reg[24];
-        std::snprintf(reg, sizeof reg, "0x%04X", command);
-        throw PlatformError(where + " has I/O or memory decoding off (command register " + reg +
-                            ") and the kernel did not turn it on (" + enable + ": " +
-                            (err == 0 ? "written" : std::strerror(err)) + ")");
+    if (err == EBUSY) {
+        const std::string driver = driver_of(device_dir);
+        throw PlatformError(driver.empty()
+                                ? where + " is held by a kernel driver (" + enable +
+                                      ": EBUSY): unbind it first"
+                                : driver_holds_card(driver, card_name));
     }
+    char reg[24];
+    std::snprintf(reg, sizeof reg, "0x%04X", command);
+    const std::string off = where + " has I/O or memory decoding off (command register " + reg + ")";
+    if (err == EINVAL)
+        throw PlatformError(off + " and the kernel cannot enable it (" + enable +
+                            ": EINVAL): a BAR has no range the kernel could claim; turn on PCI "
+                            "resource assignment in the BIOS set-up, or boot with pci=realloc");
+    if ((config.read(kRegCommand) & kDecoding) != kDecoding)
+        throw PlatformError(off + " and the kernel did not turn it on (" + enable + ": " +
+                            (err == 0 ? "written; the kernel had it enabled already, so "
+                                        "something turned it off behind its back: reboot"
+                                      : std::string(strerrorname_np(err)) + ": " + std::strerror(err)) +
+                            ")");
 }
 
 void CardAwake::release() {

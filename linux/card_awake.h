@@ -19,6 +19,17 @@ struct ConfigAccess {
     std::function<bool(uint16_t reg, uint16_t value)> write;
 };
 
+// The line for a driver that holds the card: its name and the command that
+// unbinds it.
+std::string driver_holds_card(const std::string& driver, const std::string& card_name);
+
+// Reads only: throws PlatformError for a card that cannot be reached, its
+// configuration space all ones or its PM status register at D3 while the
+// kernel has it in D0 (`device_dir`/power_state). A card the kernel itself
+// suspended is not refused: holding it on wakes it.
+void check_reachable(const std::string& device_dir, const std::string& card_name,
+                     const ConfigAccess& config);
+
 class CardAwake {
 public:
     CardAwake() = default;
@@ -27,8 +38,10 @@ public:
     ~CardAwake() { release(); }
 
     // `device_dir` is the card's sysfs folder (…/devices/DDDD:BB:DD.F).
-    // Throws PlatformError for a card that does not answer, stays in a
-    // D3 state, or whose decoding cannot be turned on.
+    // Called once check_reachable and the other checks passed: the first
+    // writes. Throws PlatformError for a card that does not answer once held
+    // on, stays in a D3 state, or whose decoding the kernel does not turn on
+    // (a driver bound meanwhile, BARs it could not claim).
     void take(const std::string& device_dir, const std::string& card_name,
               const ConfigAccess& config);
     // Puts back what take changed, last change first.

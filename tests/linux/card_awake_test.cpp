@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
         AwakeCase{"d3cold", "D3cold\n", 0x1C7E, 0x0003, false, "stays in power state D3cold"},
         AwakeCase{"d3hot", "D3hot\n", 0x1C7E, 0x0003, false, "stays in power state D3hot"},
         AwakeCase{"all_ones", "D0\n", 0xFFFF, 0xFFFF, false,
-                  "does not answer: its configuration space reads all ones"}),
+                  "is unreachable: its configuration space reads all ones"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ParentBridge, OnlyAPciDeviceAbove) {

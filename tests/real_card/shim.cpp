@@ -2,7 +2,7 @@
 // The emulated machine runs inside the program: a FUSE tree mounted over
 // /sys/bus/pci (in the program's own mount namespace) serves its
 // configuration space to libpci; ioperm and iopl answer yes without opening
-// a port, so each OUT raises SIGSEGV; the card's resource5 is mapped without
+// a port (and are traced), so each OUT raises SIGSEGV; the card's resource5 is mapped without
 // access, so each window read raises SIGSEGV too. The handler decodes the
 // instruction, lets the emulated card take or answer it, and steps over it.
 // Everything else in the program is what it is. The machine in the same
@@ -206,8 +206,11 @@ __attribute__((constructor)) void start() {
     card->trace = std::fopen(trace_file, "w");
     if (card->trace == nullptr) give_up(std::string("cannot write ") + trace_file);
     card->machine->set_trace(card->trace);
-    const std::string why = vv::test::serve_pci_tree(*card->machine, card->lock, "/sys/bus/pci");
-    if (!why.empty()) give_up(why);
+    if (std::getenv(vv::test::bench_env::kNoSysfsVariable) == nullptr) {
+        const std::string why =
+            vv::test::serve_pci_tree(*card->machine, card->lock, card->trace, "/sys/bus/pci");
+        if (!why.empty()) give_up(why);
+    }
     g_card = card;
     struct sigaction sa {};
     sa.sa_sigaction = on_segv;
@@ -234,8 +237,22 @@ __attribute__((destructor)) void finish() {
 #pragma GCC visibility push(default)
 extern "C" {
 
-int ioperm(unsigned long, unsigned long, int) { return 0; }
-int iopl(int) { return 0; }
+// Granted, and each grant traced, so that a test sees exactly which ports
+// the program (or a library in it) asked for.
+int ioperm(unsigned long from, unsigned long num, int turn_on) {
+    if (g_card != nullptr) {
+        std::lock_guard<std::mutex> hold(g_card->lock);
+        std::fprintf(g_card->trace, "sys ioperm %04lX %lu %d -> 0\n", from, num, turn_on);
+    }
+    return 0;
+}
+int iopl(int level) {
+    if (g_card != nullptr) {
+        std::lock_guard<std::mutex> hold(g_card->lock);
+        std::fprintf(g_card->trace, "sys iopl %d -> 0\n", level);
+    }
+    return 0;
+}
 
 void* mmap(void* address, size_t length, int prot, int flags, int fd, off_t offset) {
     char link[64], target[4096] = {};
