@@ -128,7 +128,10 @@ void CardAwake::hold_power(const std::string& dir) {
     const std::string control = dir + "/power/control";
     if (read_word(control) != "auto") return;
     if (write_word(control, "on") != 0) return;
-    undo_.push_back([control] { write_word(control, "auto"); });
+    undo_.push_back([control] {
+        write_word(control, "auto");
+        return std::string();
+    });
 }
 
 void CardAwake::take(const std::string& device_dir, const std::string& card_name,
@@ -151,11 +154,19 @@ void CardAwake::take(const std::string& device_dir, const std::string& card_name
     const std::string enable = device_dir + "/enable";
     const int err = write_word(enable, "1");
     if (err == 0) {
-        undo_.push_back([enable, config, command] {
+        undo_.push_back([enable, config, command, device_dir, card_name] {
             // Disabling leaves the decoding bits on: the register is put
-            // back, but only after a disable the kernel took (a driver bound
-            // meanwhile keeps its decoding).
-            if (write_word(enable, "0") == 0) config.write(kRegCommand, command);
+            // back, but only after a disable the kernel took.
+            const int undone = write_word(enable, "0");
+            if (undone == 0) {
+                config.write(kRegCommand, command);
+                return std::string();
+            }
+            // A driver bound meanwhile: the card and its decoding are its own.
+            const std::string driver = driver_of(device_dir);
+            return "note: the kernel kept the card at " + card_name + " enabled (" + enable +
+                   ": " + strerrorname_np(undone) + ")" +
+                   (driver.empty() ? std::string() : ": the driver " + driver + " was bound to it during the run");
         });
     }
     if (err == EBUSY) {
@@ -180,11 +191,14 @@ void CardAwake::take(const std::string& device_dir, const std::string& card_name
                             ")");
 }
 
-void CardAwake::release() {
+std::string CardAwake::release() {
+    std::string notes;
     while (!undo_.empty()) {
-        undo_.back()();
+        const std::string note = undo_.back()();
+        if (!note.empty()) notes += "verovave: " + note + "\n";
         undo_.pop_back();
     }
+    return notes;
 }
 
 }  // namespace vv::lnx

@@ -45,11 +45,12 @@ public:
     void take(const std::string& device_dir, const std::string& card_name,
               const ConfigAccess& config);
     // Puts back what take changed, last change first.
-    void release();
+    // Returns what could not be put back, as lines for the user, or "".
+    std::string release();
 
 private:
     void hold_power(const std::string& dir);
-    std::vector<std::function<void()>> undo_;
+    std::vector<std::function<std::string()>> undo_;  // each: what it could not do, or ""
 };
 
 // The parent bridge's sysfs folder of a device folder, or "" when the

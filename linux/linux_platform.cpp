@@ -117,7 +117,7 @@ void LinuxPlatform::unreal_start() {}
 // it was found in.
 void LinuxPlatform::unreal_close() {
     window_.unmap_all();
-    awake_.release();
+    notes_ += awake_.release();
     // A run that ended inside a hold (an error, a signal) is not left real time.
     realtime_.end();
     busy_depth_ = 0;

@@ -16,6 +16,9 @@ constexpr const char* kDriverVariable = "VV_CARD_DRIVER";
 // A driver's name: it binds itself to the card at the first `enable` write,
 // which it so makes fail (EBUSY), as between a check and the write.
 constexpr const char* kLateDriverVariable = "VV_CARD_LATE_DRIVER";
+// A driver's name: it binds itself to the card at the first `enable` write
+// of "0", which it so makes fail (EBUSY), as a driver loaded during the run.
+constexpr const char* kDriverAtDisableVariable = "VV_CARD_DRIVER_AT_DISABLE";
 // An I/O base: where the kernel's `resource` file says BAR4 lies,
 // whatever the register holds.
 constexpr const char* kResourceBar4Variable = "VV_CARD_RESOURCE_BAR4";

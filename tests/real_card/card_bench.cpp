@@ -49,6 +49,8 @@ std::function<void()> bench(const std::filesystem::path& machine_file,
         if (!options.driver.empty()) ::setenv(bench_env::kDriverVariable, options.driver.c_str(), 1);
         if (!options.late_driver.empty())
             ::setenv(bench_env::kLateDriverVariable, options.late_driver.c_str(), 1);
+        if (!options.driver_at_disable.empty())
+            ::setenv(bench_env::kDriverAtDisableVariable, options.driver_at_disable.c_str(), 1);
         if (options.resource_bar4 != 0)
             ::setenv(bench_env::kResourceBar4Variable, std::to_string(options.resource_bar4).c_str(), 1);
         if (options.unclaimed) ::setenv(bench_env::kUnclaimedVariable, "1", 1);

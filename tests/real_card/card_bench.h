@@ -25,6 +25,7 @@ struct BenchOptions {
     bool no_sysfs = false;
     std::string driver{};       // bound to the card when not empty
     std::string late_driver{};  // bound at the first `enable` write
+    std::string driver_at_disable{};  // bound at the first `enable` write of "0"
     uint16_t resource_bar4 = 0;  // not 0: the kernel's view of BAR4's start
     bool unclaimed = false;
     bool rom_enabled = false;

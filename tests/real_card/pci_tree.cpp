@@ -52,6 +52,7 @@ struct Bench {
     std::vector<CardState> cards;
     std::string driver;          // bound to every card, or ""
     std::string late_driver;     // bound at the first enable write
+    std::string driver_at_disable;  // bound at the first enable write of 0
     uint16_t resource_bar4 = 0;  // the kernel's view of BAR4 when not 0
     bool unclaimed = false;
 };
@@ -193,14 +194,15 @@ int read_rom(int card, char* buf, size_t size, off_t offset) {
 // mastering only.
 int write_enable(int card, const std::string& value) {
     CardState& c = bench().cards[static_cast<size_t>(card)];
-    if (!bench().late_driver.empty()) {
-        bench().driver = bench().late_driver;
-        bench().late_driver.clear();
+    char* end = nullptr;
+    const unsigned long v = std::strtoul(value.c_str(), &end, 0);
+    std::string& binds = v != 0 ? bench().late_driver : bench().driver_at_disable;
+    if (!binds.empty()) {
+        bench().driver = binds;
+        binds.clear();
         ++c.enable_count;  // the driver's own pci_enable_device
     }
     if (!bench().driver.empty()) return -EBUSY;
-    char* end = nullptr;
-    const unsigned long v = std::strtoul(value.c_str(), &end, 0);
     if (end == value.c_str() || (*end != '\0' && *end != '\n')) return -EINVAL;
     if (v != 0) {
         if (bench().unclaimed) return -EINVAL;
@@ -385,6 +387,8 @@ std::string serve_pci_tree(sim::Machine& machine, std::mutex& lock, std::FILE* t
     const char* state = std::getenv(bench_env::kPowerStateVariable);
     b.driver = driver != nullptr ? driver : "";
     b.late_driver = late != nullptr ? late : "";
+    const char* at_disable = std::getenv(bench_env::kDriverAtDisableVariable);
+    b.driver_at_disable = at_disable != nullptr ? at_disable : "";
     b.resource_bar4 = bar4 != nullptr ? static_cast<uint16_t>(std::atoi(bar4)) : 0;
     b.unclaimed = std::getenv(bench_env::kUnclaimedVariable) != nullptr;
     b.cards.resize(machine.card_count());

@@ -172,5 +172,27 @@ TEST_F(StrictKernel, DecodingOffIsEnabledForTheRunAndLeftAsFound) {
     EXPECT_EQ(last_command, "0000");
 }
 
+// A driver bound during the run refuses the disable at its end (EBUSY): the
+// card is the driver's now, and its decoding stays on; the power hold is
+// put back all the same, and the user is told.
+TEST_F(StrictKernel, RefusedDisableLeavesTheCommandRegisterToTheDriver) {
+    const ProgramRun real = run_real({.decoding_off = true, .driver_at_disable = "quarnfb"});
+    EXPECT_EQ(real.code, 0) << real.err;
+    EXPECT_NE(real.err.find("verovave: note: the kernel kept the card at 0000:00:08.0 enabled ("),
+              std::string::npos)
+        << real.err;
+    EXPECT_NE(real.err.find("EBUSY): the driver quarnfb was bound to it during the run\n"),
+              std::string::npos)
+        << real.err;
+    const auto lines = lines_of(read_text(trace()));
+    const std::string refused = std::string("sys write ") + kCard + "/enable 0 -> EBUSY";
+    const auto at = std::find(lines.begin(), lines.end(), refused);
+    ASSERT_NE(at, lines.end());
+    std::vector<std::string> after;
+    for (auto line = at + 1; line != lines.end(); ++line)
+        if (is_write(*line)) after.push_back(*line);
+    EXPECT_EQ(after, std::vector<std::string>{kPowerAuto});
+}
+
 }  // namespace
 }  // namespace vv::test
