@@ -134,6 +134,15 @@ ReadPair LinuxPlatform::read_pairs(uint32_t address, uint32_t max_pairs, uint8_t
     return pair;
 }
 
+void LinuxPlatform::delay(uint32_t units) {
+    // A look at the clock costs less than the 256 port writes between two.
+    constexpr uint32_t kUnitsPerLook = 256;
+    for (uint32_t k = 0; k < units; ++k) {
+        ports_.out8(kDelayPort, 0);
+        if (k % kUnitsPerLook == kUnitsPerLook - 1) realtime_.pace();
+    }
+}
+
 DiskStatus LinuxPlatform::disk_read(uint8_t drive, uint8_t cylinder, uint8_t head, uint8_t sector,
                                     uint8_t* buffer) {
     return floppy_.read(drive, cylinder, head, sector, buffer);
