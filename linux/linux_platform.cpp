@@ -45,13 +45,14 @@ void LinuxPlatform::take_card(const PciDevice& card) {
     const uint16_t io_base = checked_io_base(card, config_dword(card, cfg::io_base));
     check_window_bar(card, config_dword(card, cfg::window_lo));
     check_rom_file_disabled(device_dir, card.name());
-
-    awake_.take(device_dir, card.name(), config);
+    // Taken, not yet used: a kernel that refuses them refuses before any write.
     map_card_window(window_, card,
                     CardWindowPaths{config_.sysfs_devices, config_.dev_mem, config_.lockdown});
     ports_.grant(static_cast<uint16_t>(io_base + kControlOffset), 1);
     ports_.grant(static_cast<uint16_t>(io_base + kCommandOffset), 4);
     ports_.grant(kDelayPort, 1);
+
+    awake_.take(device_dir, card.name(), config);
 }
 
 // All ones when the register cannot be read, as from a card that does not

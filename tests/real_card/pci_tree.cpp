@@ -52,14 +52,23 @@ struct Bench {
     std::vector<CardState> cards;
     std::string driver;          // bound to every card, or ""
     std::string late_driver;     // bound at the first enable write
+    std::string bridge_control = "auto";
     std::string driver_at_disable;  // bound at the first enable write of 0
     uint16_t resource_bar4 = 0;  // the kernel's view of BAR4 when not 0
     bool unclaimed = false;
 };
 
+// The cards sit behind one bridge; /devices holds links to their folders
+// under it, as the kernel's tree does.
+constexpr const char* kBridge = "0000:00:1e.0";
+const std::string kBridgeFolder = std::string("/tree/") + kBridge;
+
 struct Node {
-    int card = -1;      // -1: the root or /devices
-    std::string file;   // "" for a folder
+    int card = -1;                // -1: none of the cards'
+    std::string file;             // of a card: "" for its folder
+    bool folder = false;          // a folder above the cards'
+    bool link = false;            // /devices/<card>
+    bool bridge_control = false;  // the bridge's power/control
 };
 
 std::string card_name(size_t index) {
@@ -79,14 +88,28 @@ Bench& bench() { return *static_cast<Bench*>(fuse_get_context()->private_data); 
 
 bool parse(const char* path, Node* node) {
     const std::string p = path;
-    if (p == "/" || p == "/devices") return true;
-    if (p.rfind("/devices/", 0) != 0) return false;
-    const std::string rest = p.substr(9);
+    if (p == "/" || p == "/devices" || p == "/tree" || p == kBridgeFolder ||
+        p == kBridgeFolder + "/power") {
+        node->folder = true;
+        return true;
+    }
+    if (p == kBridgeFolder + "/power/control") {
+        node->bridge_control = true;
+        return true;
+    }
+    std::string rest;
+    if (p.rfind("/devices/", 0) == 0)
+        rest = p.substr(9);
+    else if (p.rfind(kBridgeFolder + "/", 0) == 0)
+        rest = p.substr(kBridgeFolder.size() + 1);
+    else
+        return false;
     const std::string dev = rest.substr(0, rest.find('/'));
     for (size_t k = 0; k < bench().machine->card_count(); ++k)
         if (card_name(k) == dev) node->card = static_cast<int>(k);
     if (node->card < 0) return false;
     node->file = rest.size() > dev.size() ? rest.substr(dev.size() + 1) : "";
+    node->link = p[1] == 'd' && node->file.empty();
     return true;
 }
 
@@ -226,8 +249,13 @@ int write_enable(int card, const std::string& value) {
 int fs_readlink(const char* path, char* buf, size_t size) {
     std::lock_guard<std::mutex> hold(*bench().lock);
     Node n;
-    if (!parse(path, &n) || n.card < 0 || n.file != "driver" || bench().driver.empty())
-        return -ENOENT;
+    if (!parse(path, &n) || n.card < 0) return -ENOENT;
+    if (n.link) {
+        std::snprintf(buf, size, "..%s/%s", kBridgeFolder.c_str(),
+                      card_name(static_cast<size_t>(n.card)).c_str());
+        return 0;
+    }
+    if (n.file != "driver" || bench().driver.empty()) return -ENOENT;
     std::snprintf(buf, size, "../../../bus/pci/drivers/%s", bench().driver.c_str());
     return 0;
 }
@@ -238,7 +266,12 @@ int fs_getattr(const char* path, struct stat* st, fuse_file_info*) {
     if (!parse(path, &n)) return -ENOENT;
     std::memset(st, 0, sizeof *st);
     std::string text;
-    if (n.file.empty() || n.file == "power") {
+    if (n.link) {
+        st->st_mode = S_IFLNK | 0777;
+    } else if (n.bridge_control) {
+        st->st_mode = S_IFREG | 0644;
+        st->st_size = 4096;
+    } else if (n.folder || n.file.empty() || n.file == "power") {
         st->st_mode = S_IFDIR | 0755;
         st->st_nlink = 2;
     } else if (n.file == "driver") {
@@ -273,9 +306,15 @@ int fs_readdir(const char* path, void* buf, fuse_fill_dir_t fill, off_t, fuse_fi
     const std::string p = path;
     if (p == "/") {
         fill(buf, "devices", nullptr, 0, fuse_fill_dir_flags{});
-    } else if (p == "/devices") {
+        fill(buf, "tree", nullptr, 0, fuse_fill_dir_flags{});
+    } else if (p == "/tree") {
+        fill(buf, kBridge, nullptr, 0, fuse_fill_dir_flags{});
+    } else if (p == "/devices" || p == kBridgeFolder) {
+        if (p == kBridgeFolder) fill(buf, "power", nullptr, 0, fuse_fill_dir_flags{});
         for (size_t k = 0; k < bench().machine->card_count(); ++k)
             fill(buf, card_name(k).c_str(), nullptr, 0, fuse_fill_dir_flags{});
+    } else if (p == kBridgeFolder + "/power") {
+        fill(buf, "control", nullptr, 0, fuse_fill_dir_flags{});
     } else if (n.file.empty()) {
         for (const char* f : {"config", "resource", "resource5", "vendor", "device", "class", "irq",
                               "enable", "power_state", "power", "rom"})
@@ -301,7 +340,15 @@ int fs_open(const char* path, fuse_file_info* fi) {
 int fs_read(const char* path, char* buf, size_t size, off_t offset, fuse_file_info*) {
     std::lock_guard<std::mutex> hold(*bench().lock);
     Node n;
-    if (!parse(path, &n) || n.card < 0) return -ENOENT;
+    if (!parse(path, &n)) return -ENOENT;
+    if (n.bridge_control) {
+        const std::string text = bench().bridge_control + "\n";
+        if (offset >= static_cast<off_t>(text.size())) return 0;
+        size = std::min(size, text.size() - static_cast<size_t>(offset));
+        std::memcpy(buf, text.data() + offset, size);
+        return static_cast<int>(size);
+    }
+    if (n.card < 0) return -ENOENT;
     if (n.file == "config") {
         if (offset >= 256) return 0;
         size = std::min<size_t>(size, 256 - static_cast<size_t>(offset));
@@ -324,7 +371,16 @@ int fs_read(const char* path, char* buf, size_t size, off_t offset, fuse_file_in
 int fs_write(const char* path, const char* buf, size_t size, off_t offset, fuse_file_info*) {
     std::lock_guard<std::mutex> hold(*bench().lock);
     Node n;
-    if (!parse(path, &n) || n.card < 0) return -ENOENT;
+    if (!parse(path, &n)) return -ENOENT;
+    if (n.bridge_control) {
+        const std::string value(buf, size);
+        const std::string said = value.substr(0, value.find('\n'));
+        const int err = said == "on" || said == "auto" ? 0 : EINVAL;
+        if (err == 0) bench().bridge_control = said;
+        trace_sys("sys write %s %s", std::string(kBridge) + "/power/control", said, err);
+        return err == 0 ? static_cast<int>(size) : -err;
+    }
+    if (n.card < 0) return -ENOENT;
     const uint16_t location = sim::Machine::location_of(static_cast<size_t>(n.card));
     if (n.file == "config") {
         // Word writes are what a PCI BIOS makes; the program makes no other.
@@ -432,6 +488,9 @@ std::string serve_pci_tree(sim::Machine& machine, std::mutex& lock, std::FILE* t
 std::vector<std::string> power_controls_changed() {
     std::vector<std::string> changed;
     const Bench& b = the_bench();
+    if (b.bridge_control != "auto")
+        changed.push_back(std::string("power/control of the bridge ") + kBridge + " left \"" +
+                          b.bridge_control + "\"");
     for (size_t k = 0; k < b.cards.size(); ++k) {
         const CardState& c = b.cards[k];
         if (c.power_control != "auto")

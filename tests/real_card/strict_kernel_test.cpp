@@ -6,7 +6,6 @@
 // left as found; the ports granted are exactly the card's own.
 #include <gtest/gtest.h>
 
-#include "flash/flashsub.h"
 #include "real_card/card_bench.h"
 #include "support/files.h"
 #include "support/rom_image.h"
@@ -16,7 +15,7 @@
 namespace vv::test {
 namespace {
 
-constexpr uint16_t kIoBase = 0xD000;
+constexpr uint16_t kIoBase = 0xD000;  // control port 0xD010, command port 0xD014
 constexpr const char* kCard = "0000:00:08.0";
 
 // What the program changed or asked the kernel to change: configuration
@@ -73,8 +72,8 @@ struct RefusalCase {
     const char* name;
     BenchOptions options;
     const char* says;
-    // What may be written: the program's attempts the kernel refused, and
-    // the power hold around them put back.
+    // What may be written: the program's attempts the kernel refused, the
+    // port grants and the power hold around them put back.
     std::vector<std::string> writes;
 };
 
@@ -94,6 +93,13 @@ TEST_P(StrictRefusal, OneLineAndNothingElseWritten) {
 
 const std::string kPowerOn = std::string("sys write ") + kCard + "/power/control on -> 0";
 const std::string kPowerAuto = std::string("sys write ") + kCard + "/power/control auto -> 0";
+// The card's own ports, asked for once the checks passed, before the writes.
+const std::string kGrantControl = "sys ioperm D010 1 1 -> 0";
+const std::string kGrantCommand = "sys ioperm D014 4 1 -> 0";
+const std::string kGrantDelay = "sys ioperm 00EB 1 1 -> 0";
+// The card's parent bridge, held on with it.
+const std::string kBridgeOn = "sys write 0000:00:1e.0/power/control on -> 0";
+const std::string kBridgeAuto = "sys write 0000:00:1e.0/power/control auto -> 0";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, StrictRefusal,
@@ -110,13 +116,15 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"driver_bound_before_enable",
                     {.decoding_off = true, .late_driver = "quarnfb"},
                     "the kernel driver quarnfb holds the card at 0000:00:08.0",
-                    {kPowerOn, std::string("sys write ") + kCard + "/enable 1 -> EBUSY",
-                     kPowerAuto}},
+                    {kGrantControl, kGrantCommand, kGrantDelay, kPowerOn, kBridgeOn,
+                     std::string("sys write ") + kCard + "/enable 1 -> EBUSY",
+                     kBridgeAuto, kPowerAuto}},
         RefusalCase{"enable_unclaimed_bars",
                     {.decoding_off = true, .unclaimed = true},
                     "pci=realloc",
-                    {kPowerOn, std::string("sys write ") + kCard + "/enable 1 -> EINVAL",
-                     kPowerAuto}},
+                    {kGrantControl, kGrantCommand, kGrantDelay, kPowerOn, kBridgeOn,
+                     std::string("sys write ") + kCard + "/enable 1 -> EINVAL",
+                     kBridgeAuto, kPowerAuto}},
         RefusalCase{"resource_disagrees_with_bar4",
                     {.resource_bar4 = 0xE000},
                     "holds I/O base 0xD000 in BAR4, but the kernel placed its ports at 0xE000",
@@ -135,8 +143,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // Found with its decoding off and suspended by the kernel: held on, enabled,
-// updated, and left as found. Ports are asked for only for the card's own
-// control port, its four command port bytes and the delay port.
+// updated, and left as found. Ports are asked for, before anything is
+// written, only for the card's own control port, its four command port bytes
+// and the delay port.
 TEST_F(StrictKernel, DecodingOffIsEnabledForTheRunAndLeftAsFound) {
     const ProgramRun real = run_real({.decoding_off = true, .power_state = "D3hot"});
     EXPECT_EQ(real.code, 0) << real.err;
@@ -156,15 +165,11 @@ TEST_F(StrictKernel, DecodingOffIsEnabledForTheRunAndLeftAsFound) {
     ASSERT_NE(enabled_at, std::string::npos);
     EXPECT_EQ(first_bus_write + 1, enabled_at);
     EXPECT_EQ(lines[first_bus_write], "cfgw 0040 04 0003 -> 0000");
-    char control[40], command[40], delay[40];
-    std::snprintf(control, sizeof control, "sys ioperm %04X 1 1 -> 0", kIoBase + kControlOffset);
-    std::snprintf(command, sizeof command, "sys ioperm %04X 4 1 -> 0", kIoBase + kCommandOffset);
-    std::snprintf(delay, sizeof delay, "sys ioperm %04X 1 1 -> 0", kDelayPort);
-    EXPECT_EQ(sys, (std::vector<std::string>{kPowerOn, std::string("sys write ") + kCard +
-                                                           "/enable 1 -> 0",
-                                             control, command, delay,
-                                             std::string("sys write ") + kCard + "/enable 0 -> 0",
-                                             kPowerAuto}));
+    EXPECT_EQ(sys, (std::vector<std::string>{
+                       kGrantControl, kGrantCommand, kGrantDelay, kPowerOn, kBridgeOn,
+                       std::string("sys write ") + kCard + "/enable 1 -> 0",
+                       std::string("sys write ") + kCard + "/enable 0 -> 0", kBridgeAuto,
+                       kPowerAuto}));
     // The command register as found, after the kernel's disable.
     std::string last_command;
     for (const std::string& line : lines)
@@ -191,7 +196,7 @@ TEST_F(StrictKernel, RefusedDisableLeavesTheCommandRegisterToTheDriver) {
     std::vector<std::string> after;
     for (auto line = at + 1; line != lines.end(); ++line)
         if (is_write(*line)) after.push_back(*line);
-    EXPECT_EQ(after, std::vector<std::string>{kPowerAuto});
+    EXPECT_EQ(after, (std::vector<std::string>{kBridgeAuto, kPowerAuto}));
 }
 
 }  // namespace
