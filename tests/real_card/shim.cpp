@@ -2,7 +2,8 @@
 // The emulated machine runs inside the program: a FUSE tree mounted over
 // /sys/bus/pci (in the program's own mount namespace) serves its
 // configuration space to libpci; ioperm and iopl answer yes without opening
-// a port (and are traced), so each OUT raises SIGSEGV; the card's resource5 is mapped without
+// a port (and are traced, as are the program's pauses), so each OUT raises
+// SIGSEGV; the card's resource5 is mapped without
 // access, so each window read raises SIGSEGV too. The handler decodes the
 // instruction, lets the emulated card take or answer it, and steps over it.
 // Everything else in the program is what it is. The machine in the same
@@ -245,6 +246,15 @@ int ioperm(unsigned long from, unsigned long num, int turn_on) {
         std::fprintf(g_card->trace, "sys ioperm %04lX %lu %d -> 0\n", from, num, turn_on);
     }
     return 0;
+}
+// Each pause the program makes, traced where it falls among the bus cycles.
+int nanosleep(const timespec* wanted, timespec* left) {
+    if (g_card != nullptr) {
+        std::lock_guard<std::mutex> hold(g_card->lock);
+        std::fprintf(g_card->trace, "sys nanosleep %lld -> 0\n",
+                     static_cast<long long>(wanted->tv_sec) * 1000000000LL + wanted->tv_nsec);
+    }
+    return static_cast<int>(::syscall(SYS_nanosleep, wanted, left));
 }
 int iopl(int level) {
     if (g_card != nullptr) {

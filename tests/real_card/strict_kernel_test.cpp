@@ -177,6 +177,30 @@ TEST_F(StrictKernel, DecodingOffIsEnabledForTheRunAndLeftAsFound) {
     EXPECT_EQ(last_command, "0000");
 }
 
+// Under real time the program pauses now and then while the chip works on
+// its own, so that a one-CPU machine stays responsive, but never between
+// the program command and the last of the 128 byte loads of a W29C page.
+TEST_F(StrictKernel, RealTimePausesNeverInsideAPageLoad) {
+    const ProgramRun real = run_real({});
+    EXPECT_EQ(real.code, 0) << real.err;
+    if (real.err.find("without real-time scheduling") != std::string::npos)
+        GTEST_SKIP() << "no real time here: " << real.err;
+    int pauses = 0, in_load = -1, pages = 0;  // in_load: byte loads seen, -1: none under way
+    for (const std::string& line : lines_of(read_text(trace()))) {
+        if (line.rfind("sys nanosleep ", 0) == 0) {
+            ++pauses;
+            EXPECT_EQ(in_load, -1) << "a pause after " << in_load << " byte loads of page " << pages;
+        } else if (line == "out32 D014 005555A0") {
+            in_load = 0;
+            ++pages;
+        } else if (in_load >= 0 && line.rfind("out32 D014 ", 0) == 0 && ++in_load == 128) {
+            in_load = -1;
+        }
+    }
+    EXPECT_GT(pages, 0);
+    EXPECT_GT(pauses, 0);
+}
+
 // A driver bound during the run refuses the disable at its end (EBUSY): the
 // card is the driver's now, and its decoding stays on; the power hold is
 // put back all the same, and the user is told.
