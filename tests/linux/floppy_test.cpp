@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <linux/capability.h>
-#include <linux/loop.h>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
@@ -15,6 +14,7 @@
 
 #include "linux/floppy.h"
 #include "linux/linux_support.h"
+#include "support/loop_device.h"
 #include "support/pattern.h"
 #include "support/temp_dir.h"
 
@@ -118,30 +118,6 @@ TEST_F(FloppyTest, MountedDisketteIsNotWrittenUnderItsFileSystem) {
     }
 }
 
-// A loop device over `image`, held open by this process: it goes away with
-// its last user, the process's end or its unmount, whichever is last; ""
-// when this machine has none to give.
-std::string attach_loop(const std::string& image) {
-    const int control = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
-    if (control < 0) return "";
-    const int n = ::ioctl(control, LOOP_CTL_GET_FREE);
-    ::close(control);
-    if (n < 0) return "";
-    const std::string device = "/dev/loop" + std::to_string(n);
-    const int fd = ::open(device.c_str(), O_RDWR | O_CLOEXEC);
-    const int backing = ::open(image.c_str(), O_RDWR | O_CLOEXEC);
-    bool ok = fd >= 0 && backing >= 0 && ::ioctl(fd, LOOP_SET_FD, backing) == 0;
-    if (ok) {
-        loop_info64 info{};
-        info.lo_flags = LO_FLAGS_AUTOCLEAR;
-        ok = ::ioctl(fd, LOOP_SET_STATUS64, &info) == 0;
-        if (!ok) ::ioctl(fd, LOOP_CLR_FD, 0);
-    }
-    if (backing >= 0) ::close(backing);
-    if (!ok && fd >= 0) ::close(fd);
-    return ok ? device : "";
-}
-
 // The sector the probe writes back, as the image file holds it.
 std::string probe_sector(const std::string& image) {
     return test::read_text(image).substr(18 * 512, 512);
@@ -163,7 +139,8 @@ TEST(FloppyMounted, ExclusiveWriteRefusedUnderAMount) {
         if (::unshare(CLONE_NEWNS) != 0 ||
             ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
             return "skip";
-        const std::string loop = attach_loop(image);
+        const test::LoopDevice device(image);
+        const std::string& loop = device.path();
         if (loop.empty()) return "skip";
         struct stat st {};
         const std::string other = dir / "fd0u1440";

@@ -33,4 +33,12 @@ constexpr const char* kPowerStateVariable = "VV_CARD_POWER_STATE";
 // (put there behind the kernel's back).
 constexpr const char* kD3BehindVariable = "VV_CARD_D3_BEHIND";
 
+// A diskette mounted as the program writes its drive: when the program
+// first opens the node in kMountTriggerVariable for writing, the device in
+// kMountSourceVariable is mounted on kMountPointVariable (ext2) just before,
+// as another program might between its look at /proc/mounts and its open.
+constexpr const char* kMountTriggerVariable = "VV_CARD_MOUNT_TRIGGER";
+constexpr const char* kMountSourceVariable = "VV_CARD_MOUNT_SOURCE";
+constexpr const char* kMountPointVariable = "VV_CARD_MOUNT_POINT";
+
 }  // namespace vv::test::bench_env

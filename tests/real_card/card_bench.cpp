@@ -60,7 +60,12 @@ std::function<void()> bench(const std::filesystem::path& machine_file,
         if (options.d3_behind) ::setenv(bench_env::kD3BehindVariable, "1", 1);
         ::setenv("LD_PRELOAD", VV_CARD_SHIM, 1);
         ::setenv("ASAN_OPTIONS", "verify_asan_link_order=0:handle_segv=0:allow_user_segv_handler=1", 1);
-        ::setenv("VEROVAVE_FLOPPY_A", "", 1);
+        ::setenv("VEROVAVE_FLOPPY_A", options.floppy_a.c_str(), 1);
+        if (!options.mount_source.empty()) {
+            ::setenv(bench_env::kMountTriggerVariable, options.floppy_a.c_str(), 1);
+            ::setenv(bench_env::kMountSourceVariable, options.mount_source.c_str(), 1);
+            ::setenv(bench_env::kMountPointVariable, options.mount_point.c_str(), 1);
+        }
         ::setenv("VEROVAVE_FLOPPY_B", "", 1);
     };
 }

@@ -31,6 +31,9 @@ struct BenchOptions {
     bool rom_enabled = false;
     std::string power_state{};  // "": D0
     bool d3_behind = false;
+    std::string floppy_a{};  // drive A:'s node (VEROVAVE_FLOPPY_A); "": none
+    // Mounted on mount_point as the program first opens floppy_a for writing.
+    std::string mount_source{}, mount_point{};
 };
 
 // Runs verovave with `args` in `dir` against the machine of `machine_file`,

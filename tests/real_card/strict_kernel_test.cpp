@@ -5,9 +5,14 @@
 // written; a card found with its decoding off is enabled for the run and
 // left as found; the ports granted are exactly the card's own.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <cstdlib>
 
 #include "real_card/card_bench.h"
 #include "support/files.h"
+#include "support/loop_device.h"
 #include "support/rom_image.h"
 #include "support/sim_harness.h"
 #include "support/text.h"
@@ -19,8 +24,9 @@ constexpr uint16_t kIoBase = 0xD000;  // control port 0xD010, command port 0xD01
 constexpr const char* kCard = "0000:00:08.0";
 
 // What the program changed or asked the kernel to change: configuration
-// writes, port outputs and grants, writes to sysfs files.
+// writes, port outputs and grants, writes to sysfs files (not its pauses).
 bool is_write(const std::string& line) {
+    if (line.rfind("sys nanosleep ", 0) == 0) return false;
     for (const char* head : {"cfgw ", "out8 ", "out32 ", "delay ", "sys "})
         if (line.rfind(head, 0) == 0) return true;
     return false;
@@ -155,7 +161,7 @@ TEST_F(StrictKernel, DecodingOffIsEnabledForTheRunAndLeftAsFound) {
     size_t first_bus_write = std::string::npos, enabled_at = std::string::npos;
     const auto lines = lines_of(read_text(trace()));
     for (size_t k = 0; k < lines.size(); ++k) {
-        if (lines[k].rfind("sys ", 0) == 0) sys.push_back(lines[k]);
+        if (lines[k].rfind("sys ", 0) == 0 && is_write(lines[k])) sys.push_back(lines[k]);
         if (lines[k] == std::string("sys write ") + kCard + "/enable 1 -> 0") enabled_at = k;
         if (first_bus_write == std::string::npos && is_write(lines[k]) &&
             lines[k].rfind("sys ", 0) != 0)
@@ -200,6 +206,53 @@ TEST_F(StrictKernel, RealTimePausesNeverInsideAPageLoad) {
     EXPECT_GT(pages, 0);
     EXPECT_GT(pauses, 0);
 }
+
+// A diskette mounted between the program's look at the mount list and its
+// raw write-back, through drive A:'s own node or another node of the same
+// drive: the kernel refuses the exclusive open (EBUSY), the program takes
+// the diskette for mounted, and the backup is written through the mount.
+class StrictDiskette : public StrictKernel, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StrictDiskette, MountedMeanwhileIsWrittenThroughTheMount) {
+    const bool other_node = GetParam();
+    const std::string image = traces_->path() / "diskette.img";
+    write_bytes(image, std::vector<uint8_t>(1474560, 0));
+    if (std::system(("mkfs.ext2 -q -F " + image + " >/dev/null 2>&1").c_str()) != 0 ||
+        std::system("debugfs -V >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no mkfs.ext2 or debugfs here";
+    const LoopDevice loop(image);
+    if (loop.path().empty()) GTEST_SKIP() << "no loop device here";
+    std::string node = loop.path();
+    if (other_node) {
+        struct stat st {};
+        node = traces_->path() / "fd0u1440";
+        ASSERT_EQ(::stat(loop.path().c_str(), &st), 0);
+        ASSERT_EQ(::mknod(node.c_str(), S_IFBLK | 0600, st.st_rdev), 0);
+    }
+    const std::filesystem::path mount_point = traces_->path() / "a";
+    std::filesystem::create_directory(mount_point);
+
+    const ProgramRun real = run_real_program(
+        dir / "machine.json", dir, {"/b", "a:\\old#.bin", "/v"}, trace(), {},
+        {.floppy_a = node, .mount_source = loop.path(), .mount_point = mount_point.string()});
+    EXPECT_EQ(real.code, 0) << real.out << real.err;
+    std::vector<std::string> opens;
+    for (const std::string& line : lines_of(read_text(trace())))
+        if (line.rfind("sys mount ", 0) == 0 || line.rfind("sys open ", 0) == 0) opens.push_back(line);
+    EXPECT_EQ(opens, (std::vector<std::string>{
+                         "sys mount " + loop.path() + " -> 0",
+                         "sys open " + node + " for writing, exclusive -> EBUSY"}));
+    // The card's 64 KB, in the diskette's file system.
+    const std::filesystem::path copy = traces_->path() / "old1.bin";
+    ASSERT_EQ(std::system(("debugfs -R 'dump /old1.bin " + copy.string() + "' " + image +
+                           " >/dev/null 2>&1").c_str()),
+              0);
+    const auto flash = read_file("card0.rom");
+    EXPECT_EQ(read_bytes(copy), std::vector<uint8_t>(flash.begin(), flash.begin() + 65536));
+}
+
+INSTANTIATE_TEST_SUITE_P(Nodes, StrictDiskette, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "other_node" : "own_node"; });
 
 // A driver bound during the run refuses the disable at its end (EBUSY): the
 // card is the driver's now, and its decoding stays on; the power hold is
