@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "linux/card_driver.h"
 #include "linux/error.h"
 
 namespace vv::lnx {
@@ -50,16 +51,6 @@ int write_word(const std::string& path, const std::string& value) {
     return err;
 }
 
-// The name of the driver bound to the device, or "".
-std::string driver_of(const std::string& device_dir) {
-    char target[PATH_MAX];
-    const ssize_t n = ::readlink((device_dir + "/driver").c_str(), target, sizeof target - 1);
-    if (n <= 0) return "";
-    target[n] = '\0';
-    const char* slash = std::strrchr(target, '/');
-    return slash != nullptr ? slash + 1 : target;
-}
-
 bool is_pci_name(const std::string& name) {
     unsigned domain, bus, dev, func;
     char tail;
@@ -88,12 +79,6 @@ std::string unreachable(const std::string& card_name, const std::string& why) {
 }
 
 }  // namespace
-
-std::string driver_holds_card(const std::string& driver, const std::string& card_name) {
-    return "the kernel driver " + driver + " holds the card at " + card_name +
-           ": unbind it first (echo " + card_name + " > /sys/bus/pci/drivers/" + driver +
-           "/unbind)";
-}
 
 void check_reachable(const std::string& device_dir, const std::string& card_name,
                      const ConfigAccess& config) {
@@ -164,9 +149,10 @@ void CardAwake::take(const std::string& device_dir, const std::string& card_name
             }
             // A driver bound meanwhile: the card and its decoding are its own.
             const std::string driver = driver_of(device_dir);
-            return "note: the kernel kept the card at " + card_name + " enabled (" + enable +
-                   ": " + strerrorname_np(undone) + ")" +
-                   (driver.empty() ? std::string() : ": the driver " + driver + " was bound to it during the run");
+            std::string note = "note: the kernel kept the card at " + card_name + " enabled (" +
+                               enable + ": " + strerrorname_np(undone) + ")";
+            if (!driver.empty()) note += ": the driver " + driver + " was bound to it during the run";
+            return note;
         });
     }
     if (err == EBUSY) {
@@ -183,12 +169,12 @@ void CardAwake::take(const std::string& device_dir, const std::string& card_name
         throw PlatformError(off + " and the kernel cannot enable it (" + enable +
                             ": EINVAL): a BAR has no range the kernel could claim; turn on PCI "
                             "resource assignment in the BIOS set-up, or boot with pci=realloc");
-    if ((config.read(kRegCommand) & kDecoding) != kDecoding)
-        throw PlatformError(off + " and the kernel did not turn it on (" + enable + ": " +
-                            (err == 0 ? "written; the kernel had it enabled already, so "
-                                        "something turned it off behind its back: reboot"
-                                      : std::string(strerrorname_np(err)) + ": " + std::strerror(err)) +
-                            ")");
+    if ((config.read(kRegCommand) & kDecoding) == kDecoding) return;
+    // Written, yet off: the kernel counted it enabled already and left it.
+    const std::string why = err == 0 ? "written; the kernel had it enabled already, so something "
+                                       "turned it off behind its back: reboot"
+                                     : std::string(strerrorname_np(err)) + ": " + std::strerror(err);
+    throw PlatformError(off + " and the kernel did not turn it on (" + enable + ": " + why + ")");
 }
 
 std::string CardAwake::release() {

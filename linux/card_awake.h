@@ -19,10 +19,6 @@ struct ConfigAccess {
     std::function<bool(uint16_t reg, uint16_t value)> write;
 };
 
-// The line for a driver that holds the card: its name and the command that
-// unbinds it.
-std::string driver_holds_card(const std::string& driver, const std::string& card_name);
-
 // Reads only: throws PlatformError for a card that cannot be reached, its
 // configuration space all ones or its PM status register at D3 while the
 // kernel has it in D0 (`device_dir`/power_state). A card the kernel itself

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "linux/card_awake.h"
+#include "linux/card_driver.h"
 #include "linux/error.h"
 #include "linux/privilege.h"
 
@@ -27,13 +27,7 @@ std::string hex(uint64_t value) {
 }  // namespace
 
 std::string bound_driver(const std::string& sysfs_devices, const PciDevice& card) {
-    const std::string link = sysfs_devices + "/" + card.name() + "/driver";
-    char target[4096];
-    const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
-    if (n <= 0) return "";
-    target[n] = '\0';
-    const char* slash = std::strrchr(target, '/');
-    return slash != nullptr ? slash + 1 : target;
+    return driver_of(sysfs_devices + "/" + card.name());
 }
 
 void check_no_driver(const std::string& sysfs_devices, const PciDevice& card) {

@@ -40,9 +40,9 @@ int rlimit_of(int resource, rlimit* limit) {
 }  // namespace
 
 RealtimeCalls kernel_realtime_calls() {
-    return RealtimeCalls{&::mlockall,   &::munlockall,  &::sched_getscheduler,
+    return RealtimeCalls{&::mlockall,       &::munlockall,         &::sched_getscheduler,
                          &::sched_getparam, &::sched_setscheduler, &rlimit_of,
-                         &monotonic_ns, &sleep_for_ns};
+                         &monotonic_ns,     &sleep_for_ns};
 }
 
 namespace {
