@@ -3,7 +3,9 @@
 // disagrees with the registers, an enabled rom file, a card in D3 behind
 // the kernel's back. Each is refused with its own line before anything is
 // written; a card found with its decoding off is enabled for the run and
-// left as found; the ports granted are exactly the card's own.
+// left as found; the ports granted are exactly the card's own; real-time
+// pauses fall outside page loads; a diskette mounted behind the program's
+// back is written through its mount.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
