@@ -19,6 +19,13 @@ struct ConfigAccess {
     std::function<bool(uint16_t reg, uint16_t value)> write;
 };
 
+// Reads only: throws PlatformError for a card that cannot be reached, its
+// configuration space all ones or its PM status register at D3 while the
+// kernel has it in D0 (`device_dir`/power_state). A card the kernel itself
+// suspended is not refused: holding it on wakes it.
+void check_reachable(const std::string& device_dir, const std::string& card_name,
+                     const ConfigAccess& config);
+
 class CardAwake {
 public:
     CardAwake() = default;
@@ -27,16 +34,19 @@ public:
     ~CardAwake() { release(); }
 
     // `device_dir` is the card's sysfs folder (…/devices/DDDD:BB:DD.F).
-    // Throws PlatformError for a card that does not answer, stays in a
-    // D3 state, or whose decoding cannot be turned on.
+    // Called once check_reachable and the other checks passed: the first
+    // writes. Throws PlatformError for a card that does not answer once held
+    // on, stays in a D3 state, or whose decoding the kernel does not turn on
+    // (a driver bound meanwhile, BARs it could not claim).
     void take(const std::string& device_dir, const std::string& card_name,
               const ConfigAccess& config);
     // Puts back what take changed, last change first.
-    void release();
+    // Returns what could not be put back, as lines for the user, or "".
+    std::string release();
 
 private:
     void hold_power(const std::string& dir);
-    std::vector<std::function<void()>> undo_;
+    std::vector<std::function<std::string()>> undo_;  // each: what it could not do, or ""
 };
 
 // The parent bridge's sysfs folder of a device folder, or "" when the

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "linux/card_driver.h"
 #include "linux/error.h"
 #include "seam/card_facts.h"
 #include "linux/privilege.h"
@@ -27,21 +28,16 @@ std::string hex(uint64_t value) {
 }  // namespace
 
 std::string bound_driver(const std::string& sysfs_devices, const PciDevice& card) {
-    const std::string link = sysfs_devices + "/" + card.name() + "/driver";
-    char target[4096];
-    const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
-    if (n <= 0) return "";
-    target[n] = '\0';
-    const char* slash = std::strrchr(target, '/');
-    return slash != nullptr ? slash + 1 : target;
+    return driver_of(sysfs_devices + "/" + card.name());
+}
+
+void check_no_driver(const std::string& sysfs_devices, const PciDevice& card) {
+    const std::string driver = bound_driver(sysfs_devices, card);
+    if (!driver.empty()) throw PlatformError(driver_holds_card(driver, card.name()));
 }
 
 void map_card_window(Window& window, const PciDevice& card, const CardWindowPaths& paths) {
-    const std::string driver = bound_driver(paths.sysfs_devices, card);
-    if (!driver.empty())
-        throw PlatformError("the kernel driver " + driver + " holds the card at " + card.name() +
-                            ": unbind it first (echo " + card.name() + " > /sys/bus/pci/drivers/" +
-                            driver + "/unbind)");
+    check_no_driver(paths.sysfs_devices, card);
 
     // Bit 0 set: an I/O BAR; no address: the firmware gave the window none.
     if ((card.bar5 & 1) != 0) return;

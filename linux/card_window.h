@@ -39,6 +39,10 @@ std::string window_refusal(const WindowFailure& f);
 // The kernel driver bound to the device, or "" when none is.
 std::string bound_driver(const std::string& sysfs_devices, const PciDevice& card);
 
+// Throws PlatformError naming the driver bound to the card and the command
+// that unbinds it; nothing when none is.
+void check_no_driver(const std::string& sysfs_devices, const PciDevice& card);
+
 // Throws PlatformError when a driver holds the card or the window cannot be
 // mapped, naming the cause. A card with no memory BAR5 maps nothing: its
 // window then reads as all ones.

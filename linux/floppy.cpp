@@ -28,6 +28,13 @@ bool device_read_only(const std::string& path) {
     return known && read_only != 0;
 }
 
+// A mounted diskette takes files through its mount: it is write-protected
+// when the mount or the drive says so.
+DiskStatus mounted_status(const MountEntry* mount, const std::string& device) {
+    const bool read_only = (mount != nullptr && mount->read_only) || device_read_only(device);
+    return read_only ? failed(kDiskWriteProtected) : DiskStatus{kDiskOk, false};
+}
+
 }  // namespace
 
 uint8_t disk_status_for_errno(int err, bool writing) {
@@ -91,11 +98,17 @@ DiskStatus Floppy::write(uint8_t drive, uint8_t cylinder, uint8_t head, uint8_t 
     const MountEntry* mount = mount_of(mounts, device(drive));
     // Mounted: the file system's sectors are not written under it; whether
     // it takes files is the mount's flag or the drive's own.
-    if (mount != nullptr)
-        return mount->read_only || device_read_only(device(drive)) ? failed(kDiskWriteProtected)
-                                                                    : DiskStatus{kDiskOk, false};
-    // A write-protected diskette fails the open for writing (EROFS).
-    const int fd = ::open(device(drive).c_str(), O_WRONLY | O_CLOEXEC);
+    if (mount != nullptr) return mounted_status(mount, device(drive));
+    // The kernel lets writers open a mounted block device (unless built
+    // without BLK_DEV_WRITE_MOUNTED); an exclusive open it refuses with
+    // EBUSY, also for a mount made since the list was read, or one under
+    // another node of the same drive. A write-protected diskette fails the
+    // open for writing (EROFS).
+    const int fd = ::open(device(drive).c_str(), O_WRONLY | O_EXCL | O_CLOEXEC);
+    if (fd < 0 && errno == EBUSY) {
+        const std::vector<MountEntry> now = read_mounts(mounts_path_);
+        return mounted_status(mount_of(now, device(drive)), device(drive));
+    }
     if (fd < 0) return failed(disk_status_for_errno(errno, true));
     ssize_t n = ::pwrite(fd, buffer, kSectorSize, static_cast<off_t>(offset));
     int err = errno;

@@ -1,8 +1,9 @@
 // The diskette drives A: and B: as raw 1.44 MB block devices, answered in
 // the terms of the BIOS diskette service (INT 13h status byte and carry).
 // A mounted diskette belongs to its file system: it is only read, and its
-// write protection is the mount's (or the drive's), since the kernel
-// refuses a mounted block device to writers (bdev_allow_write_mounted).
+// write protection is the mount's (or the drive's). The kernel lets a
+// writer open a mounted block device unless the open is exclusive
+// (O_EXCL), so the raw write opens it so, and takes EBUSY for "mounted".
 #pragma once
 #include <array>
 #include <cstdint>

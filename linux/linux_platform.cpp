@@ -2,6 +2,7 @@
 
 #include "flash/flashsub.h"
 #include "linux/card_bars.h"
+#include "linux/card_rom.h"
 #include "linux/error.h"
 #include "linux/privilege.h"
 
@@ -11,7 +12,7 @@ namespace vv::lnx {
 LinuxPlatform::LinuxPlatform(host::Frontend& frontend, LinuxConfig config)
     : HostPlatform(frontend),
       config_(std::move(config)),
-      pci_(config_.pci_dump),
+      pci_(config_.pci_dump, config_.sysfs_devices),
       ports_(config_.port_calls, config_.lockdown),
       floppy_(config_.floppies, config_.mounts),
       names_(config_.floppies, config_.mounts),
@@ -26,26 +27,32 @@ void LinuxPlatform::check_access_once() {
     access_checked_ = true;
 }
 
-// A card was found: everything it will need is checked and taken now, while
-// nothing has been written to it yet.
+// A card was found: everything it will need is checked while nothing has
+// been written to it, nor to its sysfs files, nor to any port; then taken.
 void LinuxPlatform::take_card(const PciDevice& card) {
     const uint16_t location = card.location();
-    awake_.take(config_.sysfs_devices + "/" + card.name(), card.name(),
-                ConfigAccess{[this, location](uint16_t reg) {
-                                 uint16_t value = 0xFFFF;
-                                 pci_.read16(location, reg, &value);
-                                 return value;
-                             },
-                             [this, location](uint16_t reg, uint16_t value) {
-                                 return pci_.write16(location, reg, value) == kPciSuccess;
-                             }});
+    const std::string device_dir = config_.sysfs_devices + "/" + card.name();
+    const ConfigAccess config{[this, location](uint16_t reg) {
+                                  uint16_t value = 0xFFFF;
+                                  pci_.read16(location, reg, &value);
+                                  return value;
+                              },
+                              [this, location](uint16_t reg, uint16_t value) {
+                                  return pci_.write16(location, reg, value) == kPciSuccess;
+                              }};
+    check_no_driver(config_.sysfs_devices, card);
+    check_reachable(device_dir, card.name(), config);
     const uint16_t io_base = checked_io_base(card, config_dword(card, cfg::io_base));
     check_window_bar(card, config_dword(card, cfg::window_lo));
+    check_rom_file_disabled(device_dir, card.name());
+    // Taken, not yet used: a kernel that refuses them refuses before any write.
     map_card_window(window_, card,
                     CardWindowPaths{config_.sysfs_devices, config_.dev_mem, config_.lockdown});
     ports_.grant(static_cast<uint16_t>(io_base + kControlOffset), 1);
     ports_.grant(static_cast<uint16_t>(io_base + kCommandOffset), 4);
     ports_.grant(kDelayPort, 1);
+
+    awake_.take(device_dir, card.name(), config);
 }
 
 // All ones when the register cannot be read, as from a card that does not
@@ -111,10 +118,30 @@ void LinuxPlatform::unreal_start() {}
 // it was found in.
 void LinuxPlatform::unreal_close() {
     window_.unmap_all();
-    awake_.release();
+    notes_ += awake_.release();
     // A run that ended inside a hold (an error, a signal) is not left real time.
     realtime_.end();
     busy_depth_ = 0;
+}
+
+ReadPair LinuxPlatform::read_pairs(uint32_t address, uint32_t max_pairs, uint8_t stop) {
+    ReadPair pair{};
+    for (uint32_t k = 0; k < max_pairs; ++k) {
+        pair.first = window_.rd8(address);
+        pair.second = window_.rd8(address);
+        if (pair.first == pair.second || (pair.second & stop) != 0) break;
+        realtime_.pace();
+    }
+    return pair;
+}
+
+void LinuxPlatform::delay(uint32_t units) {
+    // A look at the clock costs less than the 256 port writes between two.
+    constexpr uint32_t kUnitsPerLook = 256;
+    for (uint32_t k = 0; k < units; ++k) {
+        ports_.out8(kDelayPort, 0);
+        if (k % kUnitsPerLook == kUnitsPerLook - 1) realtime_.pace();
+    }
 }
 
 DiskStatus LinuxPlatform::disk_read(uint8_t drive, uint8_t cylinder, uint8_t head, uint8_t sector,

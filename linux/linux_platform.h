@@ -51,6 +51,11 @@ public:
     void unreal_close() override;
     uint8_t rd8(uint32_t address) override { return window_.rd8(address); }
     uint16_t rd16(uint32_t address) override { return window_.rd16(address); }
+    // The chip works on its own between these reads and during these
+    // waits (none falls between the byte loads of a page): under real time
+    // they give the CPU away now and then.
+    ReadPair read_pairs(uint32_t address, uint32_t max_pairs, uint8_t stop) override;
+    void delay(uint32_t units) override;
 
     DiskStatus disk_read(uint8_t drive, uint8_t cylinder, uint8_t head, uint8_t sector,
                          uint8_t* buffer) override;

@@ -4,6 +4,8 @@ extern "C" {
 #include <pci/pci.h>
 }
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
@@ -58,7 +60,31 @@ std::string config_write_refusal(const std::string& card, uint16_t reg, const Pc
     return line;
 }
 
-PciBus::PciBus(std::string dump_file) : dump_file_(std::move(dump_file)) {}
+PciBus::PciBus(std::string dump_file, std::string sysfs_devices)
+    : dump_file_(std::move(dump_file)), sysfs_devices_(std::move(sysfs_devices)) {}
+
+namespace {
+
+// Only the kernel's sysfs tree: libpci's other live methods write the
+// configuration ports 0xCF8/0xCFC themselves, between the kernel's own
+// accesses, and would answer the checks against the kernel's view of the
+// card with the registers themselves.
+void require_sysfs(const std::string& sysfs_devices) {
+    DIR* dir = ::opendir(sysfs_devices.c_str());
+    if (dir == nullptr)
+        throw PlatformError("cannot read the PCI bus: " + sysfs_devices + ": " +
+                            std::strerror(errno) +
+                            " (verovave reaches PCI only through sysfs: mount it on /sys)");
+    ::closedir(dir);
+}
+
+void use_sysfs_only(pci_access* a, const std::string& sysfs_devices) {
+    a->method = PCI_ACCESS_SYS_BUS_PCI;
+    std::string root = sysfs_devices.substr(0, sysfs_devices.rfind('/'));
+    pci_set_param(a, const_cast<char*>("sysfs.path"), root.data());
+}
+
+}  // namespace
 
 PciBus::~PciBus() {
     if (access_ != nullptr) pci_cleanup(access_);
@@ -66,6 +92,7 @@ PciBus::~PciBus() {
 
 void PciBus::open() {
     if (access_ != nullptr) return;
+    if (dump_file_.empty()) require_sysfs(sysfs_devices_);
     pci_access* a = pci_alloc();
     a->error = on_error;
     a->warning = on_warning;
@@ -74,6 +101,8 @@ void PciBus::open() {
         if (!dump_file_.empty()) {
             a->method = PCI_ACCESS_DUMP;
             pci_set_param(a, const_cast<char*>("dump.name"), const_cast<char*>(dump_file_.c_str()));
+        } else {
+            use_sysfs_only(a, sysfs_devices_);
         }
         pci_init(a);
         pci_scan_bus(a);

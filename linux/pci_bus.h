@@ -46,9 +46,10 @@ std::string config_write_refusal(const std::string& card, uint16_t reg, const Pc
 
 class PciBus {
 public:
-    // An empty dump file means the live bus (libpci's own choice of method);
-    // otherwise a configuration dump in the format of `lspci -x`.
-    explicit PciBus(std::string dump_file);
+    // An empty dump file means the live bus, read through the kernel's sysfs
+    // tree at `sysfs_devices` alone; otherwise a configuration dump in the
+    // format of `lspci -x`.
+    explicit PciBus(std::string dump_file, std::string sysfs_devices = "/sys/bus/pci/devices");
     PciBus(const PciBus&) = delete;
     PciBus& operator=(const PciBus&) = delete;
     ~PciBus();
@@ -71,6 +72,7 @@ private:
     void open();
 
     std::string dump_file_;
+    std::string sysfs_devices_;
     pci_access* access_ = nullptr;
     std::vector<PciDevice> devices_;         // sorted
     std::map<uint16_t, size_t> last_found_;  // location -> index in devices_

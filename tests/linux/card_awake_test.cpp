@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <vector>
+
 #include "linux/card_awake.h"
 #include "linux/error.h"
 #include "support/files.h"
@@ -99,7 +101,70 @@ INSTANTIATE_TEST_SUITE_P(
         AwakeCase{"d3cold", "D3cold\n", 0x1C7E, 0x0003, false, "stays in power state D3cold"},
         AwakeCase{"d3hot", "D3hot\n", 0x1C7E, 0x0003, false, "stays in power state D3hot"},
         AwakeCase{"all_ones", "D0\n", 0xFFFF, 0xFFFF, false,
-                  "does not answer: its configuration space reads all ones"}),
+                  "is unreachable: its configuration space reads all ones"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Before anything is written: a card the kernel has in D0 must answer and
+// must not be in D3 by its own PM status register; one the kernel suspended
+// is the kernel's to wake.
+struct ReachCase {
+    const char* name;
+    const char* power_state;
+    uint16_t vendor;
+    int pmcsr;  // -1: no power management capability
+    const char* says;  // "": reachable
+};
+
+class CheckReachable : public ::testing::TestWithParam<ReachCase> {};
+
+TEST_P(CheckReachable, ReadsOnly) {
+    const ReachCase& c = GetParam();
+    test::TempDir dir;
+    test::write_text(dir / "power_state", c.power_state);
+    std::vector<uint16_t> read;
+    const ConfigAccess config{[&](uint16_t reg) -> uint16_t {
+                                  read.push_back(reg);
+                                  switch (reg) {
+                                      case 0x00: return c.vendor;
+                                      case 0x06: return c.pmcsr < 0 ? 0x0200 : 0x0210;
+                                      case 0x34: return 0x50;
+                                      case 0x50: return 0x6005;  // MSI, then 0x60
+                                      case 0x60: return 0x0001;  // power management, the last
+                                      case 0x64: return static_cast<uint16_t>(c.pmcsr);
+                                      default: return 0;
+                                  }
+                              },
+                              [](uint16_t, uint16_t) {
+                                  ADD_FAILURE() << "a configuration write";
+                                  return false;
+                              }};
+    std::string said;
+    try {
+        check_reachable(dir.path(), "0000:01:00.0", config);
+    } catch (const PlatformError& e) {
+        said = e.what();
+    }
+    if (*c.says == '\0') {
+        EXPECT_EQ(said, "");
+    } else {
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
+        EXPECT_NE(said.find("echo 1 > /sys/bus/pci/devices/0000:01:00.0/remove"), std::string::npos)
+            << said;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CheckReachable,
+    ::testing::Values(
+        ReachCase{"d0", "D0\n", 0x1C7E, 0x0000, ""},
+        ReachCase{"no_pm_capability", "D0\n", 0x1C7E, -1, ""},
+        ReachCase{"d3hot_behind_the_kernel", "D0\n", 0x1C7E, 0x0003,
+                  "is unreachable: its power management status register says D3hot, though the "
+                  "kernel has it in D0"},
+        ReachCase{"d2_is_not_d3", "D0\n", 0x1C7E, 0x0002, ""},
+        ReachCase{"all_ones", "D0\n", 0xFFFF, 0x0000,
+                  "is unreachable: its configuration space reads all ones"},
+        ReachCase{"suspended_by_the_kernel", "D3hot\n", 0x1C7E, 0x0003, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ParentBridge, OnlyAPciDeviceAbove) {

@@ -1,13 +1,20 @@
 // The diskette drives, with regular files standing in for /dev/fd0 and /dev/fd1.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <linux/capability.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "linux/floppy.h"
 #include "linux/linux_support.h"
+#include "support/loop_device.h"
 #include "support/pattern.h"
 #include "support/temp_dir.h"
 
@@ -109,6 +116,56 @@ TEST_F(FloppyTest, MountedDisketteIsNotWrittenUnderItsFileSystem) {
         EXPECT_EQ(w.carry, status != 0) << options;
         EXPECT_EQ(test::read_text(dir_ / "fd0"), image_) << options;
     }
+}
+
+// The sector the probe writes back, as the image file holds it.
+std::string probe_sector(const std::string& image) {
+    return test::read_text(image).substr(18 * 512, 512);
+}
+
+// A diskette mounted after the mount list was read, through its own node and
+// through another node of the same drive: the raw write-back is refused by
+// the kernel (EBUSY) and taken as "mounted" (files through the mount); the
+// file system's sectors are not written. Unmounted, the sector is written.
+// Any file system shows it: the exclusion is the block device's.
+TEST(FloppyMounted, ExclusiveWriteRefusedUnderAMount) {
+    test::TempDir dir;
+    const std::string image = dir / "diskette.img";
+    test::write_text(image, std::string(kDiskette, '\0'));
+    if (std::system(("mkfs.ext2 -q -F " + image + " >/dev/null 2>&1").c_str()) != 0)
+        GTEST_SKIP() << "no mkfs.ext2 here";
+    const std::string e5(512, '\xE5');
+    const test::ChildResult child = test::run_in_child([&]() -> std::string {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return "skip";
+        const test::LoopDevice device(image);
+        const std::string& loop = device.path();
+        if (loop.empty()) return "skip";
+        struct stat st {};
+        const std::string other = dir / "fd0u1440";
+        if (::stat(loop.c_str(), &st) != 0 || ::mknod(other.c_str(), S_IFBLK | 0600, st.st_rdev) != 0)
+            return "skip";
+        const std::string mnt = dir / "mnt";
+        ::mkdir(mnt.c_str(), 0755);
+        test::write_text(dir / "mounts", "");  // read before the mount
+        uint8_t sector[512];
+        std::fill(sector, sector + 512, 0xE5);
+        std::string said;
+        if (::mount(loop.c_str(), mnt.c_str(), "ext2", 0, nullptr) != 0) return "skip";
+        for (const std::string& node : {loop, other}) {
+            const DiskStatus w = Floppy({node, ""}, dir / "mounts").write(0, 0, 1, 1, sector);
+            said += std::to_string(w.status) + (w.carry ? "c " : " ");
+        }
+        ::umount(mnt.c_str());
+        said += probe_sector(image) == e5 ? "written " : "kept ";
+        const DiskStatus w = Floppy({loop, ""}, dir / "mounts").write(0, 0, 1, 1, sector);
+        said += std::to_string(w.status) + (w.carry ? "c " : " ");
+        said += probe_sector(image) == e5 ? "written" : "kept";
+        return said;
+    });
+    if (child.text == "skip") GTEST_SKIP() << "no loop device or mount here";
+    EXPECT_EQ(child.text, "0 0 kept 0 written");
 }
 
 TEST(FloppyDevices, FromTheEnvironmentOrTheFloppyDriver) {

@@ -181,5 +181,21 @@ TEST_F(PciBusTest, UnreadableDumpIsOneClearError) {
     }
 }
 
+// The live bus is read through sysfs alone: without it, one line and no
+// other method tried.
+TEST_F(PciBusTest, NoSysfsIsOneClearError) {
+    PciBus bus("", dir_ / "sys/bus/pci/devices");
+    uint16_t location = 0;
+    try {
+        bus.find(0x4B34, kVendor, 0, &location);
+        FAIL() << "no error";
+    } catch (const PlatformError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "cannot read the PCI bus: " + (dir_ / "sys/bus/pci/devices").string() +
+                      ": No such file or directory (verovave reaches PCI only through sysfs: "
+                      "mount it on /sys)");
+    }
+}
+
 }  // namespace
 }  // namespace vv::lnx

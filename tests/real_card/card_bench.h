@@ -9,6 +9,7 @@
 #pragma once
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,16 +18,36 @@
 
 namespace vv::test {
 
+// How the emulated kernel meets the program; the defaults are a card with
+// no driver, decoding on, in D0, its resources as its registers hold them.
+struct BenchOptions {
+    bool decoding_off = false;  // bench_env::kDecodingOffVariable
+    bool no_sysfs = false;
+    std::string driver{};       // bound to the card when not empty
+    std::string late_driver{};  // bound at the first `enable` write
+    std::string driver_at_disable{};  // bound at the first `enable` write of "0"
+    uint16_t resource_bar4 = 0;  // not 0: the kernel's view of BAR4's start
+    bool unclaimed = false;
+    bool rom_enabled = false;
+    std::string power_state{};  // "": D0
+    bool d3_behind = false;
+    std::string floppy_a{};  // drive A:'s node (VEROVAVE_FLOPPY_A); "": none
+    // Mounted on mount_point as the program first opens floppy_a for writing.
+    std::string mount_source{}, mount_point{};
+};
+
 // Runs verovave with `args` in `dir` against the machine of `machine_file`,
 // tracing to `trace`; the flash files are written back at the end, as
 // verovave-sim does. `locks` is its lock folder (empty: one of its own).
-// With `decoding_off` every card starts with its decoding off
-// (bench_env::kDecodingOffVariable). A power/control left changed is said
-// on standard error ("card bench: ...").
+// `options` set the kernel's side. A power/control or `enable` left changed
+// is said on standard error ("card bench: ..."). The trace holds, besides the
+// bus cycles, the program's port grants and its writes to sysfs files, in
+// order ("sys ..." lines).
 ProgramRun run_real_program(const std::filesystem::path& machine_file,
                             const std::filesystem::path& dir, const std::vector<std::string>& args,
                             const std::filesystem::path& trace,
-                            const std::filesystem::path& locks = {}, bool decoding_off = false);
+                            const std::filesystem::path& locks = {},
+                            const BenchOptions& options = {});
 
 // The same, left running: its output goes to out and err in `output`.
 pid_t start_real_program(const std::filesystem::path& machine_file,

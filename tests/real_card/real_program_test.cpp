@@ -20,9 +20,11 @@ namespace {
 
 // The port and memory cycles and configuration writes. Configuration reads
 // differ by design: libpci reads whole headers, the program reads BARs at
-// card selection, and Linux finds devices without a find call.
+// card selection, and Linux finds devices without a find call; the kernel's
+// files and port grants are Linux's alone.
 bool bus_cycle(const std::string& line) {
-    return line.rfind("find ", 0) != 0 && line.rfind("cfgr ", 0) != 0;
+    return line.rfind("find ", 0) != 0 && line.rfind("cfgr ", 0) != 0 &&
+           line.rfind("sys ", 0) != 0;
 }
 
 class RealProgram : public SimFixture {
@@ -208,7 +210,8 @@ TEST_F(RealProgram, RefusedConfigWriteIsAHardwareErrorAndTheCardIsPutBack) {
     write_file("kvx66.bin", make_rom(32768, 0x40));
     write_machine(standard_machine({{.faults = {{"config_write_fails", {"0x32"}}}}}));
     const ProgramRun real =
-        run_real_program(dir / "machine.json", dir, {"/f", "kvx66.bin"}, real_trace(), {}, true);
+        run_real_program(dir / "machine.json", dir, {"/f", "kvx66.bin"}, real_trace(), {},
+                         {.decoding_off = true});
     EXPECT_EQ(real.code, 6) << real.err;
     EXPECT_EQ(real.out, "");
     const auto said = lines_of(real.err);

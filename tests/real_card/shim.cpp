@@ -2,7 +2,8 @@
 // The emulated machine runs inside the program: a FUSE tree mounted over
 // /sys/bus/pci (in the program's own mount namespace) serves its
 // configuration space to libpci; ioperm and iopl answer yes without opening
-// a port, so each OUT raises SIGSEGV; the card's resource5 is mapped without
+// a port (and are traced, as are the program's pauses), so each OUT raises
+// SIGSEGV; the card's resource5 is mapped without
 // access, so each window read raises SIGSEGV too. The handler decodes the
 // instruction, lets the emulated card take or answer it, and steps over it.
 // Everything else in the program is what it is. The machine in the same
@@ -10,12 +11,16 @@
 // Both mmap and mmap64 are defined here: the headers must not rename one
 // into the other.
 #undef _FILE_OFFSET_BITS
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/mount.h>
 #include <sys/syscall.h>
 #include <ucontext.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -206,8 +211,11 @@ __attribute__((constructor)) void start() {
     card->trace = std::fopen(trace_file, "w");
     if (card->trace == nullptr) give_up(std::string("cannot write ") + trace_file);
     card->machine->set_trace(card->trace);
-    const std::string why = vv::test::serve_pci_tree(*card->machine, card->lock, "/sys/bus/pci");
-    if (!why.empty()) give_up(why);
+    if (std::getenv(vv::test::bench_env::kNoSysfsVariable) == nullptr) {
+        const std::string why =
+            vv::test::serve_pci_tree(*card->machine, card->lock, card->trace, "/sys/bus/pci");
+        if (!why.empty()) give_up(why);
+    }
     g_card = card;
     struct sigaction sa {};
     sa.sa_sigaction = on_segv;
@@ -223,9 +231,50 @@ __attribute__((destructor)) void finish() {
     std::lock_guard<std::mutex> hold(g_card->lock);
     g_card->machine->set_trace(nullptr);
     std::fclose(g_card->trace);
+    g_card->trace = nullptr;
     for (const std::string& lost : g_card->machine->save_flash()) say(lost);
     // What a kernel would keep after the program: its power settings.
     for (const std::string& left : vv::test::power_controls_changed()) say(left);
+}
+
+// A line in the trace, from the program's own calls; none once the trace is
+// closed at the program's end.
+void trace_call(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void trace_call(const char* format, ...) {
+    if (g_card == nullptr) return;
+    std::lock_guard<std::mutex> hold(g_card->lock);
+    if (g_card->trace == nullptr) return;
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(g_card->trace, format, args);
+    va_end(args);
+}
+
+// The kernel's own open: the program's opens come through here.
+int real_open(const char* path, int flags, mode_t mode) {
+    return static_cast<int>(::syscall(SYS_openat, AT_FDCWD, path, flags, mode));
+}
+
+int traced_open(const char* path, int flags, mode_t mode) {
+    const char* trigger = std::getenv(vv::test::bench_env::kMountTriggerVariable);
+    if (g_card == nullptr || trigger == nullptr || std::strcmp(path, trigger) != 0 ||
+        (flags & O_ACCMODE) == O_RDONLY)
+        return real_open(path, flags, mode);
+    static bool mounted = false;
+    if (!mounted) {
+        mounted = true;
+        const char* source = std::getenv(vv::test::bench_env::kMountSourceVariable);
+        const char* point = std::getenv(vv::test::bench_env::kMountPointVariable);
+        const int m = ::mount(source, point, "ext2", 0, nullptr);
+        const int err = m == 0 ? 0 : errno;
+        trace_call("sys mount %s -> %s\n", source, err == 0 ? "0" : strerrorname_np(err));
+    }
+    const int fd = real_open(path, flags, mode);
+    const int err = fd >= 0 ? 0 : errno;
+    trace_call("sys open %s for writing%s -> %s\n", path, (flags & O_EXCL) != 0 ? ", exclusive" : "",
+               err == 0 ? "0" : strerrorname_np(err));
+    errno = err;
+    return fd;
 }
 
 }  // namespace
@@ -234,8 +283,44 @@ __attribute__((destructor)) void finish() {
 #pragma GCC visibility push(default)
 extern "C" {
 
-int ioperm(unsigned long, unsigned long, int) { return 0; }
-int iopl(int) { return 0; }
+// Granted, and each grant traced, so that a test sees exactly which ports
+// the program (or a library in it) asked for.
+int ioperm(unsigned long from, unsigned long num, int turn_on) {
+    trace_call("sys ioperm %04lX %lu %d -> 0\n", from, num, turn_on);
+    return 0;
+}
+// Each pause the program makes, traced where it falls among the bus cycles.
+int nanosleep(const timespec* wanted, timespec* left) {
+    trace_call("sys nanosleep %lld -> 0\n",
+               static_cast<long long>(wanted->tv_sec) * 1000000000LL + wanted->tv_nsec);
+    return static_cast<int>(::syscall(SYS_nanosleep, wanted, left));
+}
+int open(const char* path, int flags, ...) {
+    mode_t mode = 0;
+    if ((flags & (O_CREAT | O_TMPFILE)) != 0) {
+        va_list args;
+        va_start(args, flags);
+        mode = va_arg(args, mode_t);
+        va_end(args);
+    }
+    return traced_open(path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...) {
+    mode_t mode = 0;
+    if ((flags & (O_CREAT | O_TMPFILE)) != 0) {
+        va_list args;
+        va_start(args, flags);
+        mode = va_arg(args, mode_t);
+        va_end(args);
+    }
+    return traced_open(path, flags, mode);
+}
+
+int iopl(int level) {
+    trace_call("sys iopl %d -> 0\n", level);
+    return 0;
+}
 
 void* mmap(void* address, size_t length, int prot, int flags, int fd, off_t offset) {
     char link[64], target[4096] = {};
