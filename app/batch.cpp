@@ -29,7 +29,7 @@ bool has_card_mark(const char* name) {
 }
 
 // Backup_Param with every mark replaced by the card's number, into
-// Backup_Name; Backup_Name_Fits says whether it fits.
+// run.backup.text; run.backup.fits says whether it fits.
 void name_backup(Run& run, int16_t number) {
     char digits[4];
     uint8_t count = 0;
@@ -42,13 +42,13 @@ void name_backup(Run& run, int16_t number) {
         if (at + need >= static_cast<size_t>(kNameSize)) {
             fits = false;
         } else if (*c == kCardMark) {
-            for (uint8_t k = count; k > 0; --k) run.Backup_Name[at++] = digits[k - 1];
+            for (uint8_t k = count; k > 0; --k) run.backup.text[at++] = digits[k - 1];
         } else {
-            run.Backup_Name[at++] = *c;
+            run.backup.text[at++] = *c;
         }
     }
-    run.Backup_Name[fits ? at : 0] = '\0';
-    run.Backup_Name_Fits = fits;
+    run.backup.text[fits ? at : 0] = '\0';
+    run.backup.fits = fits;
 }
 
 void progress(Run& run, const char* verb, int16_t devindex) {
@@ -94,7 +94,7 @@ Result card_steps(Run& run, int16_t devindex, bool* differs) {
             chip = chip_of_card(run);
             result = backup_card_as(run, chip);
         }
-        result_line(run, result, run.Backup_Name);
+        result_line(run, result, run.backup.text);
         if (result != Result::RES_PASS || run.options.Param_Mode == 0) return result;
     }
     if (run.task == Task::compare) {
@@ -138,11 +138,11 @@ bool backup_spares_image(Run& run) {
     const int16_t numbers = has_card_mark(run.options.Backup_Param) ? kMaxCards : 1;
     for (int16_t number = 1; number <= numbers; ++number) {
         name_backup(run, number);
-        if (!run.Backup_Name_Fits || !run.pf.file_same(run.Backup_Name, run.options.Param_Name)) continue;
+        if (!run.backup.fits || !run.pf.file_same(run.backup.text, run.options.Param_Name)) continue;
         if (run.options.Verbose_Mode != 0) {
             run.con.printf("%s", kResultLines[static_cast<uint8_t>(Result::RES_OPEN_FAIL)]);
             run.con.eprintf("%s is the image to flash: a backup to %s would overwrite it\n",
-                            run.options.Param_Name, run.Backup_Name);
+                            run.options.Param_Name, run.backup.text);
         }
         return false;
     }

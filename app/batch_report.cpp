@@ -1,6 +1,5 @@
 #include "app/batch_report.h"
 
-#include "app/state.h"
 #include "app/texts.h"
 #include "seam/mem.h"
 #include "ui/format.h"
@@ -9,8 +8,8 @@ namespace vv {
 
 // A listing always says why it lists nothing; an examination needs no card.
 void BatchReport::verbose_line(const char* line) {
-    const bool wanted = run_.task == Task::list ||
-                        (run_.options.Verbose_Mode != 0 && run_.task != Task::examine);
+    const bool wanted = task_ == Task::list ||
+                        (options_.Verbose_Mode != 0 && task_ != Task::examine);
     if (wanted) con_.printf("%s", line);
 }
 
@@ -49,13 +48,13 @@ void BatchReport::unknown_chip() { verbose_line(text::batch_unknown_chip); }
 
 NameAnswer BatchReport::ask_name(Job job, char* name) {
     if (job == Job::backup) {
-        mem_copy(name, run_.Backup_Name, kNameSize);
-        return run_.Backup_Name_Fits ? NameAnswer::given : NameAnswer::unusable;
+        mem_copy(name, backup_.text, kNameSize);
+        return backup_.fits ? NameAnswer::given : NameAnswer::unusable;
     }
     if (job == Job::compare)
-        return copy_name(name, run_.options.Compare_Param) ? NameAnswer::given : NameAnswer::unusable;
-    mem_copy(name, run_.options.Param_Name, kNameSize);
-    return run_.options.Param_Name_Overlong != nullptr ? NameAnswer::unusable : NameAnswer::given;
+        return copy_name(name, options_.Compare_Param) ? NameAnswer::given : NameAnswer::unusable;
+    mem_copy(name, options_.Param_Name, kNameSize);
+    return options_.Param_Name_Overlong != nullptr ? NameAnswer::unusable : NameAnswer::given;
 }
 
 bool copy_name(char* name, const char* arg) {

@@ -1,16 +1,20 @@
 // The operations' news in a batch run: no screen and no key, at most one
 // line with "/v"; the file name is the one of "/f".
 #pragma once
+#include "app/options.h"
+#include "app/switches.h"
 #include "discovery/report.h"
+#include "image/job_report.h"
 #include "ui/console.h"
 
 namespace vv {
 
-struct Run;
-
-class BatchReport final : public Report {
+class BatchReport final : public Report, public JobReport {
 public:
-    explicit BatchReport(const Run& run, Console& con) : run_(run), con_(con) {}
+    // What it answers comes from the command line, the run's task and the
+    // backup name of the card in hand, as they stand when asked.
+    BatchReport(const Options& options, const Task& task, const BackupName& backup, Console& con)
+        : options_(options), task_(task), backup_(backup), con_(con) {}
 
     void no_card() override;
     void no_pci_bios() override;
@@ -34,7 +38,9 @@ public:
 private:
     void verbose_line(const char* line);
 
-    const Run& run_;
+    const Options& options_;
+    const Task& task_;
+    const BackupName& backup_;
     Console& con_;
     bool both_models_ = false;
     uint32_t image_without_memory_ = 0;

@@ -2,11 +2,12 @@
 // that wait for a key, the wait box and its marks.
 #pragma once
 #include "discovery/report.h"
+#include "image/job_report.h"
 #include "ui/console.h"
 
 namespace vv {
 
-class InteractiveReport final : public Report {
+class InteractiveReport final : public Report, public JobReport {
 public:
     explicit InteractiveReport(Console& con) : con_(con) {}
 

@@ -16,7 +16,7 @@ RomNumber identify_card(Run& run) {
 }
 
 Result backup_card(Run& run) {
-    return SAVE(run.flash, run.report(), run.ROM_NUMBER, run.Save_Name, run.last_flash);
+    return SAVE(run.flash, run.job_report(), run.ROM_NUMBER, run.Save_Name, run.last_flash);
 }
 
 // A batch run sets up one card after the other; only the one identified at
@@ -34,15 +34,15 @@ RomNumber chip_of_card(Run& run) {
 }
 
 Result backup_card_as(Run& run, RomNumber chip) {
-    return SAVE(run.flash, run.report(), chip, run.Save_Name, run.last_flash);
+    return SAVE(run.flash, run.job_report(), chip, run.Save_Name, run.last_flash);
 }
 
 Result update_card_as(Run& run, RomNumber chip) {
-    return UPDATE(run.flash, run.report(), chip, run.Update_Name, run.last_flash);
+    return UPDATE(run.flash, run.job_report(), chip, run.Update_Name, run.last_flash);
 }
 
 Result compare_card(Run& run, Difference* difference) {
-    return COMPARE(run.flash, run.report(), known_chip(run), run.Update_Name, difference);
+    return COMPARE(run.flash, run.job_report(), known_chip(run), run.Update_Name, difference);
 }
 
 }  // namespace vv

@@ -18,7 +18,7 @@ Result update_card(Run& run);
 RomNumber known_chip(const Run& run);
 // The chip of the card set up, identified now when it is not known.
 RomNumber chip_of_card(Run& run);
-// A batch backup into Backup_Name and a batch update, on the card set up,
+// A batch backup into the backup name and a batch update, on the card set up,
 // whose chip is `chip`.
 Result backup_card_as(Run& run, RomNumber chip);
 Result update_card_as(Run& run, RomNumber chip);

@@ -44,7 +44,7 @@ void compare_blocks(Flash fl, CompareJob& job, const ChipFamily& chip, Differenc
 
 }  // namespace
 
-Result COMPARE(Flash fl, Report& report, RomNumber chip_number, char* name, Difference* d) {
+Result COMPARE(Flash fl, JobReport& report, RomNumber chip_number, char* name, Difference* d) {
     Platform& pf = fl.pf;
     *d = Difference{};
     CompareJob job(pf);

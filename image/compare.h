@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "discovery/report.h"
+#include "image/job_report.h"
 #include "flash/card.h"
 #include "flash/chips.h"
 #include "image/result.h"
@@ -19,6 +19,6 @@ struct Difference {
 // The name comes from the report into `name` (kNameSize); the diskette,
 // the file and its validation go as for UPDATE, with the same results.
 // `chip` as for UPDATE. Nothing is erased or programmed.
-Result COMPARE(Flash fl, Report& report, RomNumber chip, char* name, Difference* difference);
+Result COMPARE(Flash fl, JobReport& report, RomNumber chip, char* name, Difference* difference);
 
 }  // namespace vv

@@ -54,7 +54,7 @@ uint16_t diskette_status(Platform& pf, uint8_t disk_number, uint8_t* sector) {
     return probe(pf, disk_number, true, sector).status;
 }
 
-Result DISK_READY(Platform& pf, Report& report, uint8_t DISK_NUM, bool accept_write_protected,
+Result DISK_READY(Platform& pf, JobReport& report, uint8_t DISK_NUM, bool accept_write_protected,
                   uint8_t* sector) {
     if (DISK_NUM == kNoDiskCheck) return Result::RES_PASS;
     for (;;) {
@@ -71,7 +71,7 @@ Result DISK_READY(Platform& pf, Report& report, uint8_t DISK_NUM, bool accept_wr
     }
 }
 
-Result name_and_diskette(Platform& pf, Report& report, Job job, char* name,
+Result name_and_diskette(Platform& pf, JobReport& report, Job job, char* name,
                          bool accept_write_protected, uint8_t* sector) {
     const NameAnswer answer = report.ask_name(job, name);
     if (answer == NameAnswer::cancelled) return Result::RES_USER_BREAK;

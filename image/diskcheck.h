@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "discovery/report.h"
+#include "image/job_report.h"
 #include "image/result.h"
 #include "seam/platform.h"
 
@@ -28,13 +28,13 @@ uint16_t diskette_status(Platform& pf, uint8_t disk_number, uint8_t* sector);
 
 // RES_PASS, RES_INVALID_DISK or RES_DISK_ERROR. `sector` is the probe's
 // buffer.
-Result DISK_READY(Platform& pf, Report& report, uint8_t DISK_NUM, bool accept_write_protected,
+Result DISK_READY(Platform& pf, JobReport& report, uint8_t DISK_NUM, bool accept_write_protected,
                   uint8_t* sector);
 
 // A job's file name from the report into `name` (kNameSize), then the
 // diskette it lies on: RES_PASS when both are ready, RES_USER_BREAK when the
 // user left, RES_OPEN_FAIL for a name that may not be opened.
-Result name_and_diskette(Platform& pf, Report& report, Job job, char* name,
+Result name_and_diskette(Platform& pf, JobReport& report, Job job, char* name,
                          bool accept_write_protected, uint8_t* sector);
 
 }  // namespace vv

@@ -4,7 +4,7 @@
 
 namespace vv {
 
-Result open_image_file(Flash fl, Report& report, Job job, char* name, uint8_t* scratch,
+Result open_image_file(Flash fl, JobReport& report, Job job, char* name, uint8_t* scratch,
                        HeldImage* image) {
     Platform& pf = fl.pf;
     const Result ready = name_and_diskette(pf, report, job, name, true, scratch);

@@ -33,13 +33,13 @@ void temp_leaf(uint8_t attempt, char* out) {
 
 struct SaveJob {
     Flash fl;
-    Report& report;
+    JobReport& report;
     const char* target;  // Save_Name
     uint8_t* block = nullptr;
     int fout = -1;
     char temp[kTempNameSize] = {};
 
-    SaveJob(Flash f, Report& r, const char* name) : fl(f), report(r), target(name) {}
+    SaveJob(Flash f, JobReport& r, const char* name) : fl(f), report(r), target(name) {}
     ~SaveJob() {
         if (fout >= 0) {
             fl.pf.file_close(fout);
@@ -123,7 +123,7 @@ Result copy_rom(SaveJob& job, const ChipFamily& chip) {
 
 }  // namespace
 
-Result SAVE(Flash fl, Report& report, RomNumber chip_number, char* Save_Name, LastFlash& last) {
+Result SAVE(Flash fl, JobReport& report, RomNumber chip_number, char* Save_Name, LastFlash& last) {
     Platform& pf = fl.pf;
     SaveJob job(fl, report, Save_Name);
     job.block = static_cast<uint8_t*>(pf.heap_alloc(kBlockSize));

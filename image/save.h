@@ -1,6 +1,6 @@
 // Saving the ROM of the card in use to a file.
 #pragma once
-#include "discovery/report.h"
+#include "image/job_report.h"
 #include "flash/card.h"
 #include "flash/chips.h"
 #include "image/result.h"
@@ -9,6 +9,6 @@ namespace vv {
 
 // The name comes from the report into Save_Name (kNameSize). The result is
 // also left in `last` before the flash is let go.
-Result SAVE(Flash fl, Report& report, RomNumber chip, char* Save_Name, LastFlash& last);
+Result SAVE(Flash fl, JobReport& report, RomNumber chip, char* Save_Name, LastFlash& last);
 
 }  // namespace vv

@@ -15,13 +15,13 @@ namespace {
 struct UpdateJob {
     Flash fl;
     CardBus bus;
-    Report& report;
+    JobReport& report;
     HeldImage image;                // the file's whole blocks
     uint8_t* block = nullptr;       // one 16 KB block as it is programmed
     uint8_t* ROM_header = nullptr;  // the header kilobyte, programmed last
     uint8_t* verify = nullptr;      // one kilobyte read back from the chip
 
-    UpdateJob(Flash f, Report& r) : fl(f), bus(f), report(r), image(f.pf) {}
+    UpdateJob(Flash f, JobReport& r) : fl(f), bus(f), report(r), image(f.pf) {}
     ~UpdateJob() {
         if (verify != nullptr) fl.pf.heap_free(verify);
         if (ROM_header != nullptr) fl.pf.heap_free(ROM_header);
@@ -154,7 +154,7 @@ Result program_image(UpdateJob& job, const ChipFamily& chip) {
 
 }  // namespace
 
-Result UPDATE(Flash fl, Report& report, RomNumber chip_number, char* Update_Name,
+Result UPDATE(Flash fl, JobReport& report, RomNumber chip_number, char* Update_Name,
               LastFlash& last) {
     Platform& pf = fl.pf;
     UpdateJob job(fl, report);

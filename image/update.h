@@ -1,6 +1,6 @@
 // Programming a ROM image file into the flash of the card in use.
 #pragma once
-#include "discovery/report.h"
+#include "image/job_report.h"
 #include "flash/card.h"
 #include "flash/chips.h"
 #include "image/result.h"
@@ -11,6 +11,6 @@ namespace vv {
 // the card's chip when it was identified already; ROM_UNKNOWN identifies it
 // here, after the file proved valid. The result is also left in `last`
 // before the flash is let go.
-Result UPDATE(Flash fl, Report& report, RomNumber chip, char* Update_Name, LastFlash& last);
+Result UPDATE(Flash fl, JobReport& report, RomNumber chip, char* Update_Name, LastFlash& last);
 
 }  // namespace vv

@@ -19,7 +19,7 @@ using test::make_rom;
 // The diskette check as the run's operations make it, in the run's mode.
 Result disk_ready(Run& run, uint8_t disk_number, bool accept_write_protected) {
     uint8_t sector[kSectorSize];
-    return DISK_READY(run.pf, run.report(), disk_number, accept_write_protected, sector);
+    return DISK_READY(run.pf, run.job_report(), disk_number, accept_write_protected, sector);
 }
 
 struct ImageCase {

@@ -403,7 +403,7 @@ int cmd_disk(const char* name) {
     say("status %x\r\n", vv::diskette_status(*pf, DISK_NUM, sector));
     // In batch mode the check asks nothing and says what the update would get.
     run->options.Param_Mode = vv::kFlagOn;
-    say("batch %u\r\n", static_cast<unsigned>(vv::DISK_READY(*pf, run->report(), DISK_NUM, true, sector)));
+    say("batch %u\r\n", static_cast<unsigned>(vv::DISK_READY(*pf, run->job_report(), DISK_NUM, true, sector)));
     uint8_t boot[512];
     const vv::DiskStatus st = pf->disk_read(DISK_NUM, 0, 0, 1, boot);
     say("boot sector %x %x%x\r\n", st.status, boot[510], boot[511]);
