@@ -1,7 +1,6 @@
 #include "app/batch_report.h"
 
 #include "app/texts.h"
-#include "seam/mem.h"
 #include "ui/format.h"
 
 namespace vv {
@@ -46,23 +45,11 @@ int16_t BatchReport::choose_card(int16_t) { return kAllCards; }
 // No one waits at a batch run to press ESC.
 void BatchReport::unknown_chip() { verbose_line(text::batch_unknown_chip); }
 
-NameAnswer BatchReport::ask_name(Job job, char* name) {
-    if (job == Job::backup) {
-        mem_copy(name, backup_.text, kNameSize);
-        return backup_.fits ? NameAnswer::given : NameAnswer::unusable;
-    }
-    if (job == Job::compare)
-        return copy_name(name, options_.Compare_Param) ? NameAnswer::given : NameAnswer::unusable;
-    mem_copy(name, options_.Param_Name, kNameSize);
-    return options_.Param_Name_Overlong != nullptr ? NameAnswer::unusable : NameAnswer::given;
-}
-
-bool copy_name(char* name, const char* arg) {
-    const size_t len = str_len(arg);
+// A batch run gives each operation its name from the command line; no one
+// is there to be asked for another.
+NameAnswer BatchReport::ask_name(Job, char* name) {
     name[0] = '\0';
-    if (len >= static_cast<size_t>(kNameSize)) return false;
-    mem_copy(name, arg, len + 1);
-    return true;
+    return NameAnswer::unusable;
 }
 
 // Nobody can insert a diskette or slide its tab: the run fails instead.

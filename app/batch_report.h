@@ -11,10 +11,10 @@ namespace vv {
 
 class BatchReport final : public Report, public JobReport {
 public:
-    // What it answers comes from the command line, the run's task and the
-    // backup name of the card in hand, as they stand when asked.
-    BatchReport(const Options& options, const Task& task, const BackupName& backup, Console& con)
-        : options_(options), task_(task), backup_(backup), con_(con) {}
+    // Which lines it says follows from the command line and the run's task,
+    // as they stand when a line comes.
+    BatchReport(const Options& options, const Task& task, Console& con)
+        : options_(options), task_(task), con_(con) {}
 
     void no_card() override;
     void no_pci_bios() override;
@@ -40,14 +40,9 @@ private:
 
     const Options& options_;
     const Task& task_;
-    const BackupName& backup_;
     Console& con_;
     bool both_models_ = false;
     uint32_t image_without_memory_ = 0;
 };
-
-// `arg` into `name` (kNameSize) when it fits; false (and an empty name)
-// when it does not: a cut name may be another file.
-bool copy_name(char* name, const char* arg);
 
 }  // namespace vv

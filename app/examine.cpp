@@ -4,6 +4,7 @@
 #include "app/texts.h"
 #include "app/wording.h"
 #include "flash/flashsub.h"
+#include "image/given_name.h"
 #include "image/romimage.h"
 
 namespace vv {

@@ -15,8 +15,10 @@ RomNumber identify_card(Run& run) {
     return run.ROM_NUMBER;
 }
 
+// The menu's backup: the user names the file.
 Result backup_card(Run& run) {
-    return SAVE(run.flash, run.job_report(), run.ROM_NUMBER, run.Save_Name, run.last_flash);
+    return SAVE(run.flash, run.job_report(), run.ROM_NUMBER, GivenName{}, run.Save_Name,
+                run.last_flash);
 }
 
 // A batch run sets up one card after the other; only the one identified at
@@ -34,15 +36,25 @@ RomNumber chip_of_card(Run& run) {
 }
 
 Result backup_card_as(Run& run, RomNumber chip) {
-    return SAVE(run.flash, run.job_report(), chip, run.Save_Name, run.last_flash);
+    const GivenName name{.text = run.backup.text, .usable = run.backup.fits};
+    return SAVE(run.flash, run.job_report(), chip, name, run.Save_Name, run.last_flash);
 }
 
+// A batch run's update takes the name of /f; a /f name too long for
+// Param_Name is refused, never cut to another file's name. The menu's
+// update asks the user.
 Result update_card_as(Run& run, RomNumber chip) {
-    return UPDATE(run.flash, run.job_report(), chip, run.Update_Name, run.last_flash);
+    const Options& o = run.options;
+    GivenName name{};
+    if (run.scripted())
+        name = o.Param_Name_Overlong != nullptr ? GivenName{.text = o.Param_Name_Overlong, .usable = false}
+                                                : GivenName{.text = o.Param_Name, .usable = true};
+    return UPDATE(run.flash, run.job_report(), chip, name, run.Update_Name, run.last_flash);
 }
 
 Result compare_card(Run& run, Difference* difference) {
-    return COMPARE(run.flash, run.job_report(), known_chip(run), run.Update_Name, difference);
+    const GivenName name{.text = run.options.Compare_Param, .usable = true};
+    return COMPARE(run.flash, run.job_report(), known_chip(run), name, run.Update_Name, difference);
 }
 
 }  // namespace vv

@@ -20,7 +20,7 @@ constexpr uint8_t kFlagOn = 0xFF;
 
 struct Run {
     explicit Run(Platform& platform)
-        : pf(platform), con(platform), flash{platform, fs}, interactive(con), batch(options, task, backup, con) {}
+        : pf(platform), con(platform), flash{platform, fs}, interactive(con), batch(options, task, con) {}
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
 

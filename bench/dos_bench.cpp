@@ -8,18 +8,19 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "app/verovave.h"
 #include "sim/dos_pc/dos_pc.h"
 #include "sim/headless.h"
 #include "sim/machine.h"
 #include "sim/sim_platform.h"
+#include "support/families.h"
 #include "support/rom_image.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-constexpr const char* kFamilies[] = {"W29C", "MX29F", "AT49F"};
 constexpr const char* kUpdate = "2a:\\kvx66.bin<Enter><Enter>3";
 
 double cpu_seconds() {
@@ -53,7 +54,7 @@ int run_program(bool dos, vv::sim::Machine& m, vv::host::Frontend& fe) {
 }
 
 void BM_Update128K(benchmark::State& state) {
-    const char* family = kFamilies[state.range(0)];
+    const char* family = vv::test::kFamilies[state.range(0)].name;
     const bool dos = state.range(1) != 0;
     state.SetLabel(std::string(family) + (dos ? " --dos" : " built-in"));
     const auto image = vv::test::make_rom(131072, 0x00);
@@ -87,7 +88,7 @@ void BM_Update128K(benchmark::State& state) {
     state.counters["speedup_cpu"] = modeled_s / host_cpu;
 }
 BENCHMARK(BM_Update128K)
-    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->ArgsProduct({benchmark::CreateDenseRange(0, std::size(vv::test::kFamilies) - 1, 1), {0, 1}})
     ->Unit(benchmark::kSecond)
     ->Iterations(1)
     ->UseRealTime();

@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <iterator>
 
 #include "sim/machine.h"
+#include "support/families.h"
 #include "support/pattern.h"
 
 namespace {
@@ -29,11 +31,12 @@ struct Chip {
     uint32_t a1, a2;
     uint32_t page;  // 1 for byte programming
 };
-constexpr Chip kChips[] = {
-    {"W29C", 0x5555, 0x2AAA, 128},
-    {"MX29F", 0x555, 0x2AA, 1},
-    {"AT49F", 0x5555, 0x2AAA, 1},
-};
+
+Chip chip_at(int64_t k) {
+    const vv::test::Family& f = vv::test::kFamilies[k];
+    return Chip{f.name, f.a1, f.a2, vv::family_for(f.code)->program_unit};
+}
+constexpr int64_t kLastFamily = std::size(vv::test::kFamilies) - 1;
 
 std::unique_ptr<Machine> machine_with(const char* chip, std::vector<uint8_t> contents) {
     MachineConfig cfg;
@@ -101,7 +104,7 @@ void report(benchmark::State& state, double modeled_s, const HostTime& host) {
 }
 
 void BM_EraseAndProgram128K(benchmark::State& state) {
-    const Chip& c = kChips[state.range(0)];
+    const Chip c = chip_at(state.range(0));
     state.SetLabel(c.name);
     const std::vector<uint8_t> old = pattern(kSize, 1), data = pattern(kSize, 2);
     double modeled_s = 0;
@@ -120,7 +123,7 @@ void BM_EraseAndProgram128K(benchmark::State& state) {
     }
     report(state, modeled_s, host);
 }
-BENCHMARK(BM_EraseAndProgram128K)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EraseAndProgram128K)->DenseRange(0, kLastFamily)->Unit(benchmark::kMillisecond);
 
 void BM_WindowRead128K(benchmark::State& state) {
     const std::vector<uint8_t> data = pattern(kSize, 3);

@@ -44,7 +44,8 @@ void compare_blocks(Flash fl, CompareJob& job, const ChipFamily& chip, Differenc
 
 }  // namespace
 
-Result COMPARE(Flash fl, JobReport& report, RomNumber chip_number, char* name, Difference* d) {
+Result COMPARE(Flash fl, JobReport& report, RomNumber chip_number, GivenName given, char* name,
+               Difference* d) {
     Platform& pf = fl.pf;
     *d = Difference{};
     CompareJob job(pf);
@@ -52,7 +53,8 @@ Result COMPARE(Flash fl, JobReport& report, RomNumber chip_number, char* name, D
     job.chip_kb = static_cast<uint8_t*>(pf.heap_alloc(kHeaderSize));
     if (job.scratch == nullptr || job.chip_kb == nullptr) return Result::RES_HW_ERROR;
 
-    const Result file = open_image_file(fl, report, Job::compare, name, job.scratch, &job.image);
+    const Result file = open_image_file(fl, report, Job::compare, given, name, job.scratch,
+                                        &job.image);
     if (file != Result::RES_PASS) return file;
 
     const ChipFamily* chip = card_family(fl, chip_number);

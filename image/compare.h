@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "image/given_name.h"
 #include "image/job_report.h"
 #include "flash/card.h"
 #include "flash/chips.h"
@@ -16,9 +17,10 @@ struct Difference {
     uint32_t count = 0;  // bytes that differ
 };
 
-// The name comes from the report into `name` (kNameSize); the diskette,
-// the file and its validation go as for UPDATE, with the same results.
-// `chip` as for UPDATE. Nothing is erased or programmed.
-Result COMPARE(Flash fl, JobReport& report, RomNumber chip, char* name, Difference* difference);
+// The name, given or from the report, into `name` (kNameSize); the
+// diskette, the file and its validation go as for UPDATE, with the same
+// results. `chip` as for UPDATE. Nothing is erased or programmed.
+Result COMPARE(Flash fl, JobReport& report, RomNumber chip, GivenName given, char* name,
+               Difference* difference);
 
 }  // namespace vv

@@ -71,9 +71,9 @@ Result DISK_READY(Platform& pf, JobReport& report, uint8_t DISK_NUM, bool accept
     }
 }
 
-Result name_and_diskette(Platform& pf, JobReport& report, Job job, char* name,
+Result name_and_diskette(Platform& pf, JobReport& report, Job job, GivenName given, char* name,
                          bool accept_write_protected, uint8_t* sector) {
-    const NameAnswer answer = report.ask_name(job, name);
+    const NameAnswer answer = take_name(report, job, given, name);
     if (answer == NameAnswer::cancelled) return Result::RES_USER_BREAK;
     if (answer == NameAnswer::unusable) return Result::RES_OPEN_FAIL;
     return DISK_READY(pf, report, GET_DISK_NUM(pf, name), accept_write_protected, sector);

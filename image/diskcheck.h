@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 
+#include "image/given_name.h"
 #include "image/job_report.h"
 #include "image/result.h"
 #include "seam/platform.h"
@@ -31,10 +32,11 @@ uint16_t diskette_status(Platform& pf, uint8_t disk_number, uint8_t* sector);
 Result DISK_READY(Platform& pf, JobReport& report, uint8_t DISK_NUM, bool accept_write_protected,
                   uint8_t* sector);
 
-// A job's file name from the report into `name` (kNameSize), then the
-// diskette it lies on: RES_PASS when both are ready, RES_USER_BREAK when the
-// user left, RES_OPEN_FAIL for a name that may not be opened.
-Result name_and_diskette(Platform& pf, JobReport& report, Job job, char* name,
+// A job's file name, given or from the report, into `name` (kNameSize),
+// then the diskette it lies on: RES_PASS when both are ready,
+// RES_USER_BREAK when the user left, RES_OPEN_FAIL for a name that may not
+// be opened.
+Result name_and_diskette(Platform& pf, JobReport& report, Job job, GivenName given, char* name,
                          bool accept_write_protected, uint8_t* sector);
 
 }  // namespace vv

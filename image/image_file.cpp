@@ -4,10 +4,10 @@
 
 namespace vv {
 
-Result open_image_file(Flash fl, JobReport& report, Job job, char* name, uint8_t* scratch,
-                       HeldImage* image) {
+Result open_image_file(Flash fl, JobReport& report, Job job, GivenName given, char* name,
+                       uint8_t* scratch, HeldImage* image) {
     Platform& pf = fl.pf;
-    const Result ready = name_and_diskette(pf, report, job, name, true, scratch);
+    const Result ready = name_and_diskette(pf, report, job, given, name, true, scratch);
     if (ready != Result::RES_PASS) return ready;
     const int fin = pf.file_open(name, FileMode::read);
     if (fin < 0) return Result::RES_OPEN_FAIL;

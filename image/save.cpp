@@ -123,13 +123,14 @@ Result copy_rom(SaveJob& job, const ChipFamily& chip) {
 
 }  // namespace
 
-Result SAVE(Flash fl, JobReport& report, RomNumber chip_number, char* Save_Name, LastFlash& last) {
+Result SAVE(Flash fl, JobReport& report, RomNumber chip_number, GivenName given, char* Save_Name,
+            LastFlash& last) {
     Platform& pf = fl.pf;
     SaveJob job(fl, report, Save_Name);
     job.block = static_cast<uint8_t*>(pf.heap_alloc(kBlockSize));
     if (job.block == nullptr) return Result::RES_HW_ERROR;
 
-    const Result ready = name_and_diskette(pf, report, Job::backup, Save_Name, false, job.block);
+    const Result ready = name_and_diskette(pf, report, Job::backup, given, Save_Name, false, job.block);
     if (ready != Result::RES_PASS) return ready;
 
     const ChipFamily* chip = family_for(chip_number);

@@ -1,5 +1,6 @@
 // Saving the ROM of the card in use to a file.
 #pragma once
+#include "image/given_name.h"
 #include "image/job_report.h"
 #include "flash/card.h"
 #include "flash/chips.h"
@@ -7,8 +8,9 @@
 
 namespace vv {
 
-// The name comes from the report into Save_Name (kNameSize). The result is
-// also left in `last` before the flash is let go.
-Result SAVE(Flash fl, JobReport& report, RomNumber chip, char* Save_Name, LastFlash& last);
+// The name, given or from the report, into Save_Name (kNameSize). The
+// result is also left in `last` before the flash is let go.
+Result SAVE(Flash fl, JobReport& report, RomNumber chip, GivenName given, char* Save_Name,
+            LastFlash& last);
 
 }  // namespace vv

@@ -154,8 +154,8 @@ Result program_image(UpdateJob& job, const ChipFamily& chip) {
 
 }  // namespace
 
-Result UPDATE(Flash fl, JobReport& report, RomNumber chip_number, char* Update_Name,
-              LastFlash& last) {
+Result UPDATE(Flash fl, JobReport& report, RomNumber chip_number, GivenName given,
+              char* Update_Name, LastFlash& last) {
     Platform& pf = fl.pf;
     UpdateJob job(fl, report);
     job.block = static_cast<uint8_t*>(pf.heap_alloc(kBlockSize));
@@ -165,7 +165,8 @@ Result UPDATE(Flash fl, JobReport& report, RomNumber chip_number, char* Update_N
     if (job.block == nullptr || job.ROM_header == nullptr || job.verify == nullptr)
         return Result::RES_HW_ERROR;
 
-    const Result file = open_image_file(fl, report, Job::update, Update_Name, job.block, &job.image);
+    const Result file = open_image_file(fl, report, Job::update, given, Update_Name, job.block,
+                                        &job.image);
     if (file != Result::RES_PASS) return file;
 
     // Every card carries its own chip; never program one with the family

@@ -14,6 +14,7 @@
 #include "flash/flashsub.h"
 #include "sim/machine.h"
 #include "sim/sim_platform.h"
+#include "support/families.h"
 #include "support/machine_file.h"
 #include "support/null_frontend.h"
 #include "support/pattern.h"
@@ -217,13 +218,15 @@ TEST_P(RoundTrips, EraseProgramReadWholeChip) {
     EXPECT_EQ(b.read_back(d, 0, 128), data);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Chips, RoundTrips,
-    ::testing::Values(RoundTrip{"W29C", RomNumber::ROM_WIN29C, {}}, RoundTrip{"MX29F", RomNumber::ROM_MX29F, {}},
-                      RoundTrip{"AT49F", RomNumber::ROM_AT49F, {}},
-                      RoundTrip{"W29C", RomNumber::ROM_WIN29C, {{"slow", true}}},
-                      RoundTrip{"MX29F", RomNumber::ROM_MX29F, {{"slow", true}}},
-                      RoundTrip{"AT49F", RomNumber::ROM_AT49F, {{"slow", true}}}));
+// Every family, at its typical times and at its datasheet's slowest.
+std::vector<RoundTrip> round_trips() {
+    std::vector<RoundTrip> trips;
+    for (const test::Json& faults : {test::Json{}, test::Json{{"slow", true}}})
+        for (const test::Family& f : test::kFamilies) trips.push_back(RoundTrip{f.name, f.code, faults});
+    return trips;
+}
+
+INSTANTIATE_TEST_SUITE_P(Chips, RoundTrips, ::testing::ValuesIn(round_trips()));
 
 // A bit asked to go from 0 to 1 cannot be programmed: the MX29F says so at
 // once with DQ5 and toggles until it is reset. The write ends there, not
@@ -242,12 +245,11 @@ TEST(Drivers, AnMx29fByteThatCannotBeProgrammedEndsAtItsTimeLimitBit) {
 }
 
 TEST(Drivers, AChipThatNeverSettlesEndsTheWriteWithAFailure) {
-    const std::pair<const char*, RomNumber> chips[] = {
-        {"MX29F", RomNumber::ROM_MX29F}, {"AT49F", RomNumber::ROM_AT49F}, {"W29C", RomNumber::ROM_WIN29C}};
-    for (auto [chip, family] : chips) {
-        Bench b(chip, {{"stuck_busy", true}});
+    for (const test::Family& f : test::kFamilies) {
+        Bench b(f.name, {{"stuck_busy", true}});
         const auto data = pattern(1024, 1);
-        EXPECT_EQ(chip_program(b.bus(), *family_for(family), 0, 1024, data.data()), ChipStatus::stuck) << chip;
+        EXPECT_EQ(chip_program(b.bus(), *family_for(f.code), 0, 1024, data.data()), ChipStatus::stuck)
+            << f.name;
     }
 }
 

@@ -9,6 +9,7 @@
 #include "app/operations.h"
 #include "image/save.h"
 #include "image/update.h"
+#include "support/families.h"
 #include "support/fake_platform.h"
 #include "support/rom_image.h"
 #include "support/sim_bench.h"
@@ -239,7 +240,7 @@ std::vector<uint8_t> without_second_signature(std::vector<uint8_t> rom) {
 INSTANTIATE_TEST_SUITE_P(
     Table, BackupImages,
     ::testing::Combine(
-        ::testing::Values("W29C", "MX29F", "AT49F"),
+        ::testing::ValuesIn(test::family_names()),
         ::testing::Values(ImagesCase{"two_images", two_image_rom(), 5, 1},
                           // Past the first image's length byte the second one is
                           // content all the same.

@@ -12,6 +12,7 @@
 #include "flash/drivers.h"
 #include "flash/flashsub.h"
 #include "image/update.h"
+#include "support/families.h"
 #include "support/rom_image.h"
 #include "support/sim_bench.h"
 
@@ -263,10 +264,18 @@ TEST_P(PowerCutSweep, AnEraseCutShortKeepsTheOldSignature) {
     EXPECT_FALSE(safe(left));
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, PowerCutSweep,
-                         ::testing::Values(SweepCase{"W29C", 8 * (3 + 128), true},
-                                           SweepCase{"MX29F", 1024 * 4, false},
-                                           SweepCase{"AT49F", 1024 * 4, false}),
+// Each family's header kilobyte is 1024 / unit program commands of three
+// unlock cycles and `unit` data cycles.
+std::vector<SweepCase> sweep_cases() {
+    std::vector<SweepCase> cases;
+    for (const test::Family& f : test::kFamilies) {
+        const uint32_t unit = family_for(f.code)->program_unit;
+        cases.push_back(SweepCase{f.name, 1024 / unit * (3 + unit), unit > 1});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, PowerCutSweep, ::testing::ValuesIn(sweep_cases()),
                          [](const auto& info) { return std::string(info.param.chip); });
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "flash/drivers.h"
 #include "image/save.h"
 #include "image/update.h"
+#include "support/families.h"
 #include "support/rom_image.h"
 #include "support/sim_bench.h"
 
@@ -226,7 +227,7 @@ TEST_P(Backups, SizeContentsAndMarks) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Backups,
-    ::testing::Combine(::testing::Values("W29C", "MX29F", "AT49F"),
+    ::testing::Combine(::testing::ValuesIn(test::family_names()),
                        ::testing::Values(LengthCase{0x00, 1}, LengthCase{0x30, 2},
                                          LengthCase{0x40, 2}, LengthCase{0x4D, 3},
                                          LengthCase{0x80, 4}, LengthCase{0xFF, 8})));
