@@ -6,7 +6,7 @@
 
 namespace vv {
 
-uint8_t find_cards(Run& run) { return CARDEXIST(run.flash, run.report(), run.cards); }
+CardSearch find_cards(Run& run) { return CARDEXIST(run.flash, run.report(), run.cards); }
 
 RomNumber identify_card(Run& run) {
     run.ROM_NUMBER = DEF_ROMNUM(run.flash, run.report());

@@ -40,9 +40,9 @@ char VEROVAVE_main(Run& run, int16_t argc, const char* const* argv) {
     run.options.Param_Name[0] = '\0';
     if (scan_arguments(run, argc, argv)) return end_with(run, kExitDone);
     if (!backup_spares_image(run)) return end_with(run, exit_code(Result::RES_OPEN_FAIL));
-    const uint8_t found = find_cards(run);
-    if (found == kCardSetupFailed) return end_with(run, kExitHardwareError);
-    if (found != 0) {
+    const CardSearch found = find_cards(run);
+    if (found == CardSearch::setup_failed) return end_with(run, kExitHardwareError);
+    if (found != CardSearch::ready) {
         // An image can be judged against every ROM size when there is no
         // card to judge it against; two models in one PC end any run.
         if (run.task == Task::examine && !run.batch.saw_both_models())

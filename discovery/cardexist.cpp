@@ -20,7 +20,7 @@ int16_t count_cards(Flash fl, uint16_t device, CardStatus* stop) {
 
 }  // namespace
 
-uint8_t CARDEXIST(Flash fl, Report& report, Cards& cards) {
+CardSearch CARDEXIST(Flash fl, Report& report, Cards& cards) {
     int16_t NUM = 0;
     for (uint16_t device = kDeviceK4; device <= kDeviceK6; device += 2) {
         CardStatus stop = CardStatus::ok;
@@ -28,28 +28,28 @@ uint8_t CARDEXIST(Flash fl, Report& report, Cards& cards) {
         // Not "no card": nothing could be looked for.
         if (stop == CardStatus::no_pci_bios) {
             report.no_pci_bios();
-            return 1;
+            return CardSearch::none;
         }
         // A card is there, but what it would have answered is unknown.
         if (stop != CardStatus::ok && fl.fs.failed_register != kNoRegister) {
             report.config_failed(fl.fs.failed_register, fl.fs.failed_write);
-            return kCardSetupFailed;
+            return CardSearch::setup_failed;
         }
         // A card is there but cannot be used; counting past it would shift
         // the indexes of the cards after it, so the run ends here.
         if (stop == CardStatus::unusable_io_base) {
             report.no_io_ports();
-            return 1;
+            return CardSearch::none;
         }
         // Another run works on it: its commands and ours would interleave.
         if (stop == CardStatus::in_use) {
             const uint16_t at = fl.fs.in_use_at;
             report.card_in_use(static_cast<int16_t>(num + 1), at, fl.pf.card_holder(at));
-            return 1;
+            return CardSearch::none;
         }
         if (NUM != 0 && num != 0) {
             report.both_models();
-            return 1;
+            return CardSearch::none;
         }
         if (num != 0) {
             cards.DeviceID = static_cast<int16_t>(device);
@@ -58,23 +58,23 @@ uint8_t CARDEXIST(Flash fl, Report& report, Cards& cards) {
     }
     if (NUM == 0) {
         report.no_card();
-        return 1;
+        return CardSearch::none;
     }
     cards.DeviceCount = NUM;
     cards.Card_Index = 0;
 
     const int16_t chosen = report.choose_card(NUM);
-    if (chosen == kAllCards) return 0;
-    if (chosen < 0 || chosen >= NUM) return 1;
+    if (chosen == kAllCards) return CardSearch::ready;
+    if (chosen < 0 || chosen >= NUM) return CardSearch::none;
     cards.Card_Index = chosen;
     // Set up again, though it may be the last one counted: the card in use
     // is always the one set up last.
     if (flash_setup(fl, static_cast<uint16_t>(cards.DeviceID), static_cast<uint16_t>(chosen)) != CardStatus::ok &&
         fl.fs.failed_register != kNoRegister) {
         report.config_failed(fl.fs.failed_register, fl.fs.failed_write);
-        return kCardSetupFailed;
+        return CardSearch::setup_failed;
     }
-    return 0;
+    return CardSearch::ready;
 }
 
 }  // namespace vv

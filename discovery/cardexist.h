@@ -16,12 +16,14 @@ struct Cards {
     int16_t Card_Index = 0;  // 0-based PCI index among DeviceID's cards
 };
 
-// CARDEXIST's answer for a card whose configuration could not be read or
-// written: a hardware error, reported.
-constexpr uint8_t kCardSetupFailed = 2;
+// What the search came to, told to the report already.
+enum class [[nodiscard]] CardSearch : uint8_t {
+    ready = 0,  // the chosen card is set up in fl (in batch mode, the last one counted)
+    none = 1,   // no card, both models, no PCI BIOS, in use, or the user left
+    // A card whose configuration could not be read or written: a hardware error.
+    setup_failed = 2,
+};
 
-// 0: the chosen card is set up in fl (in batch mode, the last one counted);
-// 1: no card, both models, or the user left; kCardSetupFailed.
-uint8_t CARDEXIST(Flash fl, Report& report, Cards& cards);
+CardSearch CARDEXIST(Flash fl, Report& report, Cards& cards);
 
 }  // namespace vv

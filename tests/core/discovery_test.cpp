@@ -27,7 +27,7 @@ protected:
     vv::Run run{pf};
     const Screen& s() { return run.con.screen(); }
     // The search again as "/f ... /v" runs it, with only its own output.
-    int find_cards_in_verbose_batch() {
+    CardSearch find_cards_in_verbose_batch() {
         vv::Run batch(pf);
         batch.options.Param_Mode = 0xFF;
         batch.options.Verbose_Mode = 0xFF;
@@ -44,7 +44,7 @@ TEST_F(Discovery, BothModelsAreRefusedInEitherModeBeforeAnyBox) {
         add_cards(0x4B36, 1);
         vv::Run r(pf);
         r.options.Param_Mode = mode;
-        EXPECT_EQ(find_cards(r), 1);
+        EXPECT_EQ(find_cards(r), CardSearch::none);
         EXPECT_EQ(pf.out, "K4 & K6 : could not be compossible");
         EXPECT_EQ(pf.presents, 0);
         EXPECT_TRUE(pf.waits.empty());
@@ -54,7 +54,7 @@ TEST_F(Discovery, BothModelsAreRefusedInEitherModeBeforeAnyBox) {
 TEST_F(Discovery, BatchCountsCardsAndLeavesTheLastOneSetUp) {
     add_cards(0x4B36, 3);
     run.options.Param_Mode = 0xFF;
-    EXPECT_EQ(find_cards(run), 0);
+    EXPECT_EQ(find_cards(run), CardSearch::ready);
     EXPECT_EQ(run.cards.DeviceID, 0x4B36);
     EXPECT_EQ(run.cards.DeviceCount, 3);
     EXPECT_EQ(run.fs.command_port, 0xD214);
@@ -63,7 +63,7 @@ TEST_F(Discovery, BatchCountsCardsAndLeavesTheLastOneSetUp) {
 
 TEST_F(Discovery, BatchWithoutCardsSaysNothing) {
     run.options.Param_Mode = 0xFF;
-    EXPECT_EQ(find_cards(run), 1);
+    EXPECT_EQ(find_cards(run), CardSearch::none);
     EXPECT_TRUE(pf.out.empty());
     EXPECT_EQ(pf.presents, 0);
 }
@@ -72,20 +72,20 @@ TEST_F(Discovery, AGapInTheCountEndsIt) {
     add_cards(0x4B34, 3);
     pf.cards[1].hidden = true;
     run.options.Param_Mode = 0xFF;
-    EXPECT_EQ(find_cards(run), 0);
+    EXPECT_EQ(find_cards(run), CardSearch::ready);
     EXPECT_EQ(run.cards.DeviceCount, 1);
 }
 
 TEST_F(Discovery, AtMostTenCardsAreCounted) {
     add_cards(0x4B34, 11);
     run.options.Param_Mode = 0xFF;
-    EXPECT_EQ(find_cards(run), 0);
+    EXPECT_EQ(find_cards(run), CardSearch::ready);
     EXPECT_EQ(run.cards.DeviceCount, 10);
 }
 
 TEST_F(Discovery, OneCardInteractiveDrawsNothing) {
     add_cards(0x4B34, 1);
-    EXPECT_EQ(find_cards(run), 0);
+    EXPECT_EQ(find_cards(run), CardSearch::ready);
     EXPECT_EQ(pf.presents, 0);
     EXPECT_TRUE(pf.out.empty());
     EXPECT_EQ(run.fs.command_port, 0xD014);
@@ -93,7 +93,7 @@ TEST_F(Discovery, OneCardInteractiveDrawsNothing) {
 
 TEST_F(Discovery, NoCardBoxWaitsForEscThenResetsTheScreen) {
     pf.keys = {kEnter, 'x', kEsc};
-    EXPECT_EQ(find_cards(run), 1);
+    EXPECT_EQ(find_cards(run), CardSearch::none);
     EXPECT_EQ(pf.waits.size(), 3u);
     EXPECT_EQ(row_text(s(), 1), std::string(80, ' '));
     EXPECT_EQ(s().at(12, 40).attr, 0x07);
@@ -105,12 +105,12 @@ TEST_F(Discovery, NoPciBiosIsSaidAsSuch) {
     add_cards(0x4B34, 1);
     pf.no_pci_bios = true;
     pf.keys = {};
-    EXPECT_THROW(find_cards(run), test::OutOfKeys);  // the box waits for ESC
+    EXPECT_THROW((void)find_cards(run), test::OutOfKeys);  // the box waits for ESC
     EXPECT_EQ(pf.finds, 1);
     EXPECT_EQ(row_text(s(), 13, 25, 54), "\xBA   This PC has no PCI BIOS: \xBA");
     EXPECT_EQ(row_text(s(), 14, 25, 54), "\xBA  Quarn 66 cannot be found. \xBA");
 
-    EXPECT_EQ(find_cards_in_verbose_batch(), 1);
+    EXPECT_EQ(find_cards_in_verbose_batch(), CardSearch::none);
     EXPECT_EQ(pf.out, "Fail: This PC has no PCI BIOS!\r\n");
 }
 
@@ -122,7 +122,7 @@ TEST_F(Discovery, FailedConfigAccessWhileCountingIsAHardwareError) {
     add_cards(0x4B34, 2);
     pf.cards[1].read_fails = {0x20};
     pf.keys = {};
-    EXPECT_THROW(find_cards(run), test::OutOfKeys);  // the box waits for ESC
+    EXPECT_THROW((void)find_cards(run), test::OutOfKeys);  // the box waits for ESC
     EXPECT_EQ(row_text(s(), 12, 25, 54), "\xBA  Warning :                 \xBA");
     EXPECT_EQ(row_text(s(), 13, 25, 54), "\xBA  Configuration register    \xBA");
     EXPECT_EQ(row_text(s(), 14, 25, 54), "\xBA  0x20 cannot be read !!    \xBA");
@@ -130,7 +130,7 @@ TEST_F(Discovery, FailedConfigAccessWhileCountingIsAHardwareError) {
 
     pf.cards[1].read_fails = {};
     pf.cards[1].write_fails = {0x32};
-    EXPECT_EQ(find_cards_in_verbose_batch(), kCardSetupFailed);
+    EXPECT_EQ(find_cards_in_verbose_batch(), CardSearch::setup_failed);
     EXPECT_EQ(pf.out, "Fail: Configuration register 0x32 cannot be written!\r\n");
 }
 
@@ -151,19 +151,19 @@ TEST_P(DiscoveryIoBase, OnlyAUsableBaseGetsPortOutput) {
     pf.cards[0].regs[0x20] = c.bar4;
     pf.keys = {};
     if (c.usable) {
-        EXPECT_EQ(find_cards(run), 0);
+        EXPECT_EQ(find_cards(run), CardSearch::ready);
         EXPECT_EQ(run.fs.command_port, (c.bar4 & 0xFFFE) + 0x14);
         ASSERT_FALSE(pf.out8s.empty());
         EXPECT_EQ(pf.out8s[0].first, (c.bar4 & 0xFFFE) + 0x10);
         return;
     }
-    EXPECT_THROW(find_cards(run), test::OutOfKeys);  // the box waits for ESC
+    EXPECT_THROW((void)find_cards(run), test::OutOfKeys);  // the box waits for ESC
     EXPECT_TRUE(pf.out8s.empty());
     EXPECT_TRUE(pf.out32s.empty());
     EXPECT_EQ(row_text(s(), 13, 25, 54), "\xBA  Quarn 66 has no usable    \xBA");
     EXPECT_EQ(row_text(s(), 14, 25, 54), "\xBA  I/O ports (BIOS set-up).  \xBA");
 
-    EXPECT_EQ(find_cards_in_verbose_batch(), 1);
+    EXPECT_EQ(find_cards_in_verbose_batch(), CardSearch::none);
     EXPECT_EQ(pf.out, "Fail: Talvero Quarn 66 has no I/O ports!\r\n");
     EXPECT_TRUE(pf.out8s.empty());
     EXPECT_TRUE(pf.out32s.empty());
@@ -201,7 +201,7 @@ TEST_P(DiscoveryInUse, NothingIsWrittenToTheHeldCardOrAfterIt) {
         EXPECT_TRUE(pf.out32s.empty());
     };
     pf.keys = {};
-    EXPECT_THROW(find_cards(run), test::OutOfKeys);  // the box waits for ESC
+    EXPECT_THROW((void)find_cards(run), test::OutOfKeys);  // the box waits for ESC
     untouched();
     const std::string place = "\xBA Quarn 66 at PCI 00:" + std::string(c.in_use == 0 ? "00" : "02") + ".0 is \xBA";
     EXPECT_EQ(row_text(s(), 12, 25, 54), "\xBA  Warning :                 \xBA");
@@ -211,7 +211,7 @@ TEST_P(DiscoveryInUse, NothingIsWrittenToTheHeldCardOrAfterIt) {
 
     pf.config_writes.clear();
     pf.out8s.clear();
-    EXPECT_EQ(find_cards_in_verbose_batch(), 1);
+    EXPECT_EQ(find_cards_in_verbose_batch(), CardSearch::none);
     EXPECT_EQ(pf.out, c.line);
     untouched();
 }
@@ -227,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Discovery, NoCardBoxAsDrawn) {
     pf.keys = {};
-    EXPECT_THROW(find_cards(run), test::OutOfKeys);
+    EXPECT_THROW((void)find_cards(run), test::OutOfKeys);
     // Box at rows 8-16, columns 25-54, yellow on blue over a cyan screen.
     EXPECT_EQ(row_text(s(), 8, 25, 54),
               "\xC9" + std::string(28, '\xCD') + "\xBB");
@@ -248,7 +248,7 @@ TEST_F(Discovery, SelectionBoxAndItsKeys) {
     add_cards(0x4B34, 3);
     // Ignored: 0, 4, a letter, an arrow, Enter. Then 2 picks index 1.
     pf.keys = {'0', '4', 'a', kUp, kEnter, '2'};
-    EXPECT_EQ(find_cards(run), 0);
+    EXPECT_EQ(find_cards(run), CardSearch::ready);
     EXPECT_EQ(run.fs.command_port, 0xD114);
     EXPECT_EQ(run.cards.Card_Index, 1);
     EXPECT_EQ(row_text(s(), 11, 25, 54), "\xBA      There are 3 cards of  \xBA");
@@ -264,14 +264,14 @@ TEST_F(Discovery, SelectionBoxAndItsKeys) {
 TEST_F(Discovery, ColonPicksTheTenthOfTenCards) {
     add_cards(0x4B34, 10);
     pf.keys = {':'};
-    EXPECT_EQ(find_cards(run), 0);
+    EXPECT_EQ(find_cards(run), CardSearch::ready);
     EXPECT_EQ(run.fs.command_port, 0xD914);
 }
 
 TEST_F(Discovery, EscInTheSelectionLeaves) {
     add_cards(0x4B34, 2);
     pf.keys = {'3', kEsc};
-    EXPECT_EQ(find_cards(run), 1);
+    EXPECT_EQ(find_cards(run), CardSearch::none);
     EXPECT_EQ(s().at(10, 40).attr, 0x07);
 }
 
@@ -281,7 +281,7 @@ TEST_F(Discovery, UnknownChipInBatchModeWaitsForNoKeyAndDisablesAccess) {
     add_cards(0x4B34, 1);
     run.options.Param_Mode = 0xFF;
     run.options.Verbose_Mode = 0xFF;
-    ASSERT_EQ(find_cards(run), 0);
+    ASSERT_EQ(find_cards(run), CardSearch::ready);
     pf.config_writes.clear();
     EXPECT_EQ(identify_card(run), RomNumber::ROM_UNKNOWN);
     EXPECT_TRUE(pf.waits.empty());
@@ -294,7 +294,7 @@ TEST_F(Discovery, UnknownChipInBatchModeWaitsForNoKeyAndDisablesAccess) {
 
 TEST_F(Discovery, UnknownChipBoxAsDrawn) {
     add_cards(0x4B34, 1);
-    ASSERT_EQ(find_cards(run), 0);
+    ASSERT_EQ(find_cards(run), CardSearch::ready);
     EXPECT_THROW(identify_card(run), test::OutOfKeys);
     EXPECT_EQ(row_text(s(), 8, 23, 52), "\xC9" + std::string(28, '\xCD') + "\xBB");
     EXPECT_EQ(row_text(s(), 13, 23, 52), "\xBA    The Flash Memory type   \xBA");
@@ -320,7 +320,7 @@ TEST_P(ChipOrder, FirstFamilyThatAnswersWins) {
     pf.memory[0xFEB00001] = GetParam().device;
     pf.keys = {kEsc};
     vv::Run run(pf);
-    ASSERT_EQ(find_cards(run), 0);
+    ASSERT_EQ(find_cards(run), CardSearch::ready);
     EXPECT_EQ(identify_card(run), GetParam().expected);
     EXPECT_EQ(pf.out32s.size(), GetParam().out32s);
     if (GetParam().expected != RomNumber::ROM_UNKNOWN) {

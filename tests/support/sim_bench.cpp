@@ -35,7 +35,7 @@ Run& SimBench::start(const MachineFile& file, const std::string& keys) {
     frontend_ = std::make_unique<sim::Headless>(*machine_, std::move(*script), nullptr);
     platform_ = std::make_unique<HookedPlatform>(*machine_, *frontend_);
     run_ = std::make_unique<Run>(*platform_);
-    if (find_cards(*run_) != 0) throw std::runtime_error("no card");
+    if (find_cards(*run_) != CardSearch::ready) throw std::runtime_error("no card");
     identify_card(*run_);
     return *run_;
 }
