@@ -8,6 +8,7 @@
 #include <map>
 
 #include "real_card/card_bench.h"
+#include "real_card/real_card_fixture.h"
 #include "support/files.h"
 #include "support/rom_image.h"
 #include "support/sim_harness.h"
@@ -27,13 +28,11 @@ bool bus_cycle(const std::string& line) {
            line.rfind("sys ", 0) != 0;
 }
 
-class RealProgram : public SimFixture {
+class RealProgram : public RealCardFixture {
 protected:
     void SetUp() override {
-        const std::string why = real_program_unavailable();
-        if (!why.empty()) GTEST_SKIP() << why;
-        SimFixture::SetUp();
-        std::filesystem::create_directory(dir / "floppy-a");
+        RealCardFixture::SetUp();
+        if (IsSkipped()) return;
         twin_ = std::make_unique<TempDir>("vv-real-twin");
         traces_ = std::make_unique<TempDir>("vv-real-traces");
     }

@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include "real_card/card_bench.h"
+#include "real_card/real_card_fixture.h"
 #include "support/files.h"
 #include "support/loop_device.h"
 #include "support/rom_image.h"
@@ -34,13 +35,11 @@ bool is_write(const std::string& line) {
     return false;
 }
 
-class StrictKernel : public SimFixture {
+class StrictKernel : public RealCardFixture {
 protected:
     void SetUp() override {
-        const std::string why = real_program_unavailable();
-        if (!why.empty()) GTEST_SKIP() << why;
-        SimFixture::SetUp();
-        std::filesystem::create_directory(dir / "floppy-a");
+        RealCardFixture::SetUp();
+        if (IsSkipped()) return;
         traces_ = std::make_unique<TempDir>("vv-strict-traces");
         old_ = make_rom(131072, 0, true, true, 7);
         write_file("card0.rom", old_);
