@@ -21,6 +21,11 @@ namespace {
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 
+// The lowest I/O base a PC's BIOS gives a PCI card, and the lowest window
+// address no DOS memory answers at.
+constexpr uint16_t kLowestPciIo = 0x0100;
+constexpr uint32_t kAboveHma = 0x110000;
+
 std::string hex_text(uint64_t v, int digits) {
     char buf[24];
     std::snprintf(buf, sizeof buf, "0x%0*llX", digits, static_cast<unsigned long long>(v));
@@ -262,6 +267,10 @@ CardConfig parse_card(const Checker& c, const json& v, const std::string& field,
             c.fail(f, "must be a multiple of 0x20 (the card has 32 ports), 0x0000 or 0xFFFE");
         if (kDelayPort >= card.io_base && kDelayPort < card.io_base + kIoSize)
             c.fail(f, "must not cover the delay port 0xEB");
+        // Below 0x100 lie the PC's own devices (0x70 is the CMOS index): no
+        // BIOS puts a PCI card's ports there.
+        if (card.io_base != 0 && card.io_base < kLowestPciIo)
+            c.fail(f, "must lie at or above 0x0100, clear of the PC's own ports (or be 0x0000 or 0xFFFE)");
     }
     card.window = default_window(index);
     if (v.contains("window")) {
@@ -269,6 +278,9 @@ CardConfig parse_card(const Checker& c, const json& v, const std::string& field,
         card.window = c.hex(v["window"], f, 0xFFFFFFFF, 8);
         if (card.window % kWindowSize != 0) c.fail(f, "must be a multiple of 0x20000 (128 KB)");
         if (card.window < 0x100000) c.fail(f, "must lie above the first megabyte");
+        // DOS's high memory answers from 1 MB to 1 MB + 64 KB once A20 is on.
+        if (card.window < kAboveHma)
+            c.fail(f, "must lie above the HMA (1 MB + 64 KB), where a DOS PC's high memory answers");
     }
     if (v.contains("window_prefetchable"))
         card.window_prefetchable =
