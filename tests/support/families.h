@@ -4,7 +4,6 @@
 // the emulator's own tables, so a test can hold each of them to the part.
 #pragma once
 #include <cstdint>
-#include <string_view>
 #include <vector>
 
 #include "flash/chips.h"
@@ -41,12 +40,6 @@ inline std::vector<const char*> family_names() {
     std::vector<const char*> names;
     for (const Family& f : kFamilies) names.push_back(f.name);
     return names;
-}
-
-inline const Family& family_named(const char* name) {
-    for (const Family& f : kFamilies)
-        if (std::string_view(f.name) == name) return f;
-    return kFamilies[0];
 }
 
 }  // namespace vv::test
