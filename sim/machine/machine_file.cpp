@@ -390,6 +390,8 @@ void parse_machine_faults(const Checker& c, const json& v, MachineConfig* m) {
 // named by its field, and refuses a key given twice in one object: JSON
 // would quietly keep the last.
 struct FieldTracker {
+    static constexpr size_t kMaxNesting = 8;
+
     struct Frame {
         bool array;
         long index;
@@ -420,6 +422,14 @@ struct FieldTracker {
     bool operator()(int, json::parse_event_t event, json& parsed) {
         using E = json::parse_event_t;
         const bool starts = event == E::object_start || event == E::array_start || event == E::value;
+        const bool opens = event == E::object_start || event == E::array_start;
+        // No field of a machine file lies more than five levels down (a
+        // card's chip ID, its fault lists); a file nested far deeper is no
+        // machine file, and a field named at its bottom would be a line as
+        // long as the file, its path built level by level.
+        if (opens && frames.size() == kMaxNesting)
+            checker->fail(current(), "nested deeper than " + std::to_string(kMaxNesting) +
+                                         " levels: no field of a machine file lies that deep");
         if (starts && !frames.empty() && frames.back().array) ++frames.back().index;
         switch (event) {
             case E::object_start: frames.push_back({false, -1, {}, {}}); break;

@@ -115,6 +115,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{CARD(R"(, "io_base": "0x00E0")"), "cards[0].io_base: must not cover the delay port 0xEB"},
         BadCase{CARD(R"(, "window": "0xFEB10000")"), "cards[0].window: must be a multiple of 0x20000 (128 KB)"},
         BadCase{CARD(R"(, "window": "0x00020000")"), "cards[0].window: must lie above the first megabyte"},
+        // Nine levels, the ninth empty: refused at the ninth, named by its
+        // short path.
+        BadCase{R"({"cards": [{"chip": {"id": [[[[[[]]]]]]}}]})",
+                "cards[0].chip.id[0][0][0][0]: nested deeper than 8 levels: no field of a machine file lies that deep"},
         BadCase{CARD(R"(, "window": "0x00100000")"),
                 "cards[0].window: must lie above the HMA (1 MB + 64 KB), where a DOS PC's high memory answers"},
         BadCase{CARD(R"(, "io_base": "0x0060")"),
