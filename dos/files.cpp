@@ -9,6 +9,7 @@ namespace {
 constexpr uint8_t kDiskReset = 0x0D;
 constexpr uint8_t kGetDrive = 0x19;
 constexpr uint8_t kVersion = 0x30;
+constexpr uint8_t kFreeSpace = 0x36;
 constexpr uint8_t kCreate = 0x3C;
 constexpr uint8_t kOpen = 0x3D;
 constexpr uint8_t kClose = 0x3E;
@@ -118,6 +119,15 @@ uint8_t DosPlatform::dos_getdrive() {
     IntRegs r = call(kGetDrive);
     vv_int21(&r);
     return static_cast<uint8_t>((r.eax & 0xFF) + 1);
+}
+
+// AX = FFFFh for a drive DOS does not know; a drive without a diskette
+// fails through the critical-error handler (carry set, or FFFFh after Fail).
+bool DosPlatform::dos_free_space(uint8_t drive) {
+    IntRegs r = call(kFreeSpace);
+    r.edx = static_cast<uint32_t>(drive) + 1;
+    vv_int21(&r);
+    return !r.carry() && (r.eax & 0xFFFF) != 0xFFFF;
 }
 
 int DosPlatform::file_open(const char* name, FileMode mode) {

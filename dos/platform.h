@@ -36,6 +36,7 @@ public:
                           const uint8_t* buffer) override;
 
     uint8_t dos_getdrive() override;
+    bool dos_free_space(uint8_t drive) override;
     int file_open(const char* name, FileMode mode) override;
     size_t file_read(int handle, void* buffer, size_t size) override;
     size_t file_write(int handle, const void* buffer, size_t size) override;

@@ -58,6 +58,16 @@ Result DISK_READY(Platform& pf, JobReport& report, uint8_t DISK_NUM, bool accept
                   uint8_t* sector) {
     if (DISK_NUM == kNoDiskCheck) return Result::RES_PASS;
     for (;;) {
+        // The drive's change line is reported once, to whoever reads first.
+        // Our BIOS probe would take it and DOS would go on with the old
+        // diskette's FAT and directory in its buffers, writing them onto the
+        // new one. So DOS reads the drive first and takes the change itself
+        // through its media check, dropping those buffers (DOS 3.3 to 6.22
+        // alike). Dropping them after the probe has no documented call:
+        // a disk reset writes dirty buffers out, onto the new diskette, and
+        // the drive parameter block's rebuild flag is undocumented and
+        // moves between versions.
+        (void)pf.dos_free_space(DISK_NUM);
         const uint16_t diskette_ret = diskette_status(pf, DISK_NUM, sector);
         if (diskette_ret == disk::ok) return Result::RES_PASS;
         if (diskette_ret == disk::write_protected) {

@@ -97,6 +97,15 @@ public:
     // DOS files by their DOS-style names. Handles are small non-negative
     // numbers; -1 is failure (kFileExists: create_new found the name taken).
     virtual uint8_t dos_getdrive() = 0;  // 1 = A:, 2 = B:, 3 = C:, ...
+    // DOS's free space on `drive` (0 = A:), INT 21h function 36h: DOS reads
+    // the drive to answer, and so learns of a diskette changed since it last
+    // read there (its media check). False when DOS cannot tell (no diskette
+    // in, no such drive). A host without DOS's disk buffers has nothing to
+    // learn.
+    virtual bool dos_free_space(uint8_t drive) {
+        (void)drive;
+        return true;
+    }
     // The drive that holds a name without a drive letter: under DOS the
     // current drive; a host may know better (a path on a mounted diskette).
     virtual uint8_t drive_of(const char* name) {

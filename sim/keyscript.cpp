@@ -22,6 +22,17 @@ constexpr Named kNamedKeys[] = {
     {"Ctrl-H", 0x2308}, {"lt", 0x333C},
 };
 
+// A diskette's name is a folder beside the drive's: one plain name.
+bool diskette_name_ok(const std::string& name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    for (const char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x21 || u == 0x7F || c == '/' || c == '\\' || c == '<' || c == '>' || c == ':')
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 uint16_t key_word_for_char(char c) { return host::us_key_word(c); }
@@ -32,7 +43,14 @@ std::optional<DiskEvent> parse_disk_event(const std::string& text, std::string* 
         text[6] != ' ')
         return std::nullopt;
     DiskEvent ev{text[5], text.substr(7), 0};
-    if (ev.state.compare(0, 6, "error ") == 0) {
+    if (ev.state.compare(0, 8, "changed ") == 0) {
+        ev.diskette = ev.state.substr(8);
+        ev.state = "changed";
+        if (!diskette_name_ok(ev.diskette)) {
+            *error = "bad diskette name";
+            return std::nullopt;
+        }
+    } else if (ev.state.compare(0, 6, "error ") == 0) {
         const std::string num = ev.state.substr(6);
         char* endp = nullptr;
         const unsigned long v = std::strtoul(num.c_str(), &endp, 0);

@@ -12,6 +12,9 @@ struct DiskEvent {
     char drive;          // 'A' or 'B'
     std::string state;   // ready, none, write-protected, changed, error
     uint8_t error = 0;   // BIOS status for "error"
+    // "changed" only: the diskette put in, by name (its files are the folder
+    // of that name beside the drive's); empty for the same diskette again.
+    std::string diskette{};
 };
 
 struct ScriptItem {
@@ -20,7 +23,7 @@ struct ScriptItem {
     DiskEvent event;  // otherwise
 };
 
-// "disk A ready", "disk B error 0x10", ... (what a script writes between
+// "disk A ready", "disk B error 0x10", "disk A changed blank", ... (what a script writes between
 // < and >); nullopt when `text` is no disk event, with *error set when it
 // names a disk but says nothing it knows.
 std::optional<DiskEvent> parse_disk_event(const std::string& text, std::string* error);

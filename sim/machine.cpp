@@ -6,6 +6,7 @@
 
 #include "sim/machine.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <filesystem>
 #include <system_error>
@@ -20,6 +21,26 @@ namespace {
 
 constexpr uint16_t kFirstSlot = 8;  // cards sit on bus 0 from device 8 on
 
+// The diskette a drive holds at power-on is named after its folder.
+std::string first_diskette(const std::string& dir) {
+    if (dir.empty()) return "first";
+    std::filesystem::path p = std::filesystem::path(dir).lexically_normal();
+    if (!p.has_filename()) p = p.parent_path();
+    return p.filename().string();
+}
+
+// DOS saw what a drive held at start (it may have started the program
+// from there); a diskette put in just before, still flagged as changed, it
+// has not read yet.
+std::string seen_at_start(const DisketteConfig& d, const std::string& name) {
+    const bool seen = d.state == DiskState::ready || d.state == DiskState::write_protected;
+    return seen ? name : std::string();
+}
+
+constexpr uint16_t kDisketteClusters = 2847;  // a 1.44 MB FAT12 diskette, one sector each
+constexpr uint16_t kSectorBytes = 512;
+constexpr uint16_t kFolderClusterSectors = 64;  // what a large FAT16 drive has
+
 MachineConfig empty_pc() {
     MachineConfig m;
     std::error_code ec;
@@ -32,8 +53,11 @@ MachineConfig empty_pc() {
 Machine::Machine() : Machine(empty_pc()) {}
 
 Machine::Machine(const MachineConfig& config)
-    : diskettes_{DisketteDrive(config.diskettes[0]), DisketteDrive(config.diskettes[1])},
+    : diskettes_{DisketteDrive(config.diskettes[0], first_diskette(config.dirs[0])),
+                 DisketteDrive(config.diskettes[1], first_diskette(config.dirs[1]))},
       dirs_(config.dirs),
+      dos_holds_{seen_at_start(config.diskettes[0], diskettes_[0].diskette()),
+                 seen_at_start(config.diskettes[1], diskettes_[1].diskette())},
       current_drive_(config.current_drive),
       power_cut_after_(config.power_cut_after_out32),
       cut_at_ns_(config.power_cut_after_us != 0 ? config.power_cut_after_us * 1000 : kNever),
@@ -276,6 +300,13 @@ void Machine::disk_reset(uint8_t drive) {
     if (drive < 2) diskettes_[drive].reset();
 }
 
+DiskStatus Machine::disk_change_line(uint8_t drive) {
+    if (drive >= 2) return {kDiskBadCommand, true};
+    DisketteDrive& d = diskettes_[drive];
+    if (!d.present()) return {kDiskTimeout, true};
+    return d.take_change() ? DiskStatus{kDiskChanged, true} : DiskStatus{kDiskOk, false};
+}
+
 DiskStatus Machine::disk_write(uint8_t drive, uint8_t cylinder, uint8_t head, uint8_t sector,
                                const uint8_t* buffer) {
     ++counts_.int13;
@@ -299,20 +330,65 @@ bool Machine::drive_of(std::string_view* name, size_t* drive) const {
     return true;
 }
 
-bool Machine::resolve(const char* dos_name, std::string* host_path) const {
+void Machine::dos_media_check(size_t drive) {
+    DisketteDrive& d = diskettes_[drive];
+    if (!d.readable()) {
+        dos_holds_[drive].clear();
+        return;
+    }
+    if (d.take_change() || dos_holds_[drive].empty()) dos_holds_[drive] = d.diskette();
+}
+
+bool Machine::resolve(const char* dos_name, std::string* host_path) {
     std::string_view name(dos_name);
     size_t drive = 0;
     if (!drive_of(&name, &drive)) return false;
     if (dirs_[drive].empty()) return false;
-    if (drive < 2 && !diskettes_[drive].readable()) return false;  // DOS: drive not ready
+    if (drive < 2) {
+        dos_media_check(drive);
+        if (!diskettes_[drive].readable()) return false;  // DOS: drive not ready
+    }
     return resolve_dos_path(dirs_[drive], name, host_path);
 }
 
-bool Machine::writable(const char* dos_name) const {
+bool Machine::writable(const char* dos_name) {
     std::string_view name(dos_name);
     size_t drive = 0;
     if (!drive_of(&name, &drive)) return false;
-    return drive >= 2 || diskettes_[drive].writable();
+    if (drive >= 2) return true;
+    const DisketteDrive& d = diskettes_[drive];
+    if (d.readable() && !dos_holds_[drive].empty() && dos_holds_[drive] != d.diskette())
+        throw StaleDiskette(std::string("DOS would write drive ") +
+                            static_cast<char>('A' + drive) + ": from its buffers of diskette \"" +
+                            dos_holds_[drive] + "\" while diskette \"" + d.diskette() +
+                            "\" is in it (the change line was taken before DOS saw the change)");
+    return d.writable();
+}
+
+bool Machine::free_space(uint8_t drive, FreeSpace* space) {
+    if (drive >= dirs_.size() || dirs_[drive].empty()) return false;
+    std::error_code ec;
+    if (drive < 2) {
+        dos_media_check(drive);
+        if (!diskettes_[drive].readable()) return false;
+        uint32_t used = 0;
+        for (auto it = std::filesystem::recursive_directory_iterator(dirs_[drive], ec);
+             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+            if (it->is_regular_file(ec))
+                used += static_cast<uint32_t>((it->file_size(ec) + kSectorBytes - 1) / kSectorBytes);
+        }
+        const uint32_t free = used < kDisketteClusters ? kDisketteClusters - used : 0;
+        *space = {1, static_cast<uint16_t>(free), kSectorBytes, kDisketteClusters};
+        return true;
+    }
+    const std::filesystem::space_info info = std::filesystem::space(dirs_[drive], ec);
+    if (ec) return false;
+    constexpr uint64_t kCluster = uint64_t{kFolderClusterSectors} * kSectorBytes;
+    const auto clusters = [](uint64_t bytes) {
+        return static_cast<uint16_t>(std::min<uint64_t>(bytes / kCluster, 0xFFFE));
+    };
+    *space = {kFolderClusterSectors, clusters(info.available), kSectorBytes, clusters(info.capacity)};
+    return true;
 }
 
 bool Machine::canonical_name(const char* dos_name, std::string* canonical) const {
@@ -332,7 +408,23 @@ void Machine::apply(const DiskEvent& event) {
     else if (event.state == "write-protected") state = DiskState::write_protected;
     else if (event.state == "changed") state = DiskState::changed;
     else if (event.state == "error") state = DiskState::error;
-    diskettes_[static_cast<size_t>(event.drive - 'A')].set_state(state, event.error);
+    const auto drive = static_cast<size_t>(event.drive - 'A');
+    if (state != DiskState::changed || event.diskette.empty()) {
+        diskettes_[drive].set_state(state, event.error);
+        return;
+    }
+    // Another diskette: its files are the folder of its name beside the
+    // drive's, made empty (a blank diskette) the first time it goes in.
+    if (!dirs_[drive].empty()) {
+        std::filesystem::path folder =
+            std::filesystem::path(dirs_[drive]).lexically_normal();
+        if (!folder.has_filename()) folder = folder.parent_path();
+        folder = folder.parent_path() / event.diskette;
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        dirs_[drive] = folder.string();
+    }
+    diskettes_[drive].swap_in(event.diskette);
 }
 
 void Machine::set_trace(std::FILE* trace) {

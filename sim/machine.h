@@ -34,6 +34,23 @@ struct MachineError : std::runtime_error {
 // The machine's power_cut fault: the run stops at once.
 struct PowerCut {};
 
+// DOS was about to write to a diskette drive from what it holds of the
+// diskette it last saw there, while another one is in the drive: its
+// change line was taken by someone else (a BIOS call of the program), so
+// DOS never learnt of the change and would write the old diskette's FAT
+// and directory onto the new one. The run stops instead of writing.
+struct StaleDiskette : std::runtime_error {
+    explicit StaleDiskette(const std::string& m) : std::runtime_error(m) {}
+};
+
+// INT 21h function 36h's answer.
+struct FreeSpace {
+    uint16_t sectors_per_cluster;
+    uint16_t free_clusters;
+    uint16_t bytes_per_sector;
+    uint16_t clusters;
+};
+
 constexpr uint64_t kPortAccessNs = 1000;
 constexpr uint64_t kConfigAccessNs = 1000;
 constexpr uint64_t kMemoryReadNs = 250;
@@ -60,6 +77,9 @@ public:
     // Not traced: the trace has no line for it, and the accesses around it
     // show what it was for.
     void disk_reset(uint8_t drive);
+    // INT 13h 16h: 06h once after a change (the line DOS's media check and
+    // functions 02h and 03h share), 80h without a diskette. Not traced either.
+    DiskStatus disk_change_line(uint8_t drive);
     DiskStatus disk_write(uint8_t drive, uint8_t cylinder, uint8_t head, uint8_t sector,
                           const uint8_t* buffer);
 
@@ -75,10 +95,15 @@ public:
     // The drive (0 = A:) a DOS-style name lies on.
     uint8_t drive_of(const char* dos_name) const;
     // The host path of a DOS-style name; false when its drive is unknown,
-    // holds no readable diskette, or a folder on the way is missing.
-    bool resolve(const char* dos_name, std::string* host_path) const;
+    // holds no readable diskette, or a folder on the way is missing. DOS
+    // looks at a diskette drive first (its media check).
+    bool resolve(const char* dos_name, std::string* host_path);
     // Whether DOS could write there: not on a write-protected diskette.
-    bool writable(const char* dos_name) const;
+    // Throws StaleDiskette when DOS would write a diskette it never saw go in.
+    bool writable(const char* dos_name);
+    // INT 21h function 36h on `drive` (0 = A:), with DOS's media check;
+    // false for an unknown drive or one without a readable diskette.
+    bool free_space(uint8_t drive, FreeSpace* space);
     // DOS's canonical name of a DOS-style name, as INT 21h function 60h
     // gives it ("A:\\DIR\\X.BIN"); false for an unknown drive or a name DOS
     // refuses. The file need not exist.
@@ -148,6 +173,10 @@ private:
         if (holds_[index] == Hold::untried) hold(index);
     }
     void rebuild_decoding();
+    // DOS before it uses diskette drive `drive`: the change line, if set,
+    // makes it drop what it holds of the old diskette; a drive without a
+    // readable diskette leaves it holding nothing.
+    void dos_media_check(size_t drive);
     [[gnu::always_inline]] uint8_t read_byte(uint32_t address) {
         for (size_t i = 0; i < mem_count_; ++i) {
             const uint32_t offset = address - mem_[i].base;
@@ -189,6 +218,10 @@ private:
 
     std::array<DisketteDrive, 2> diskettes_;
     std::array<std::string, 26> dirs_;
+    // The diskette whose FAT and directory DOS holds for A: and B:; empty
+    // when it holds none (it has not read the drive since the last change
+    // it saw).
+    std::array<std::string, 2> dos_holds_;
     uint8_t current_drive_ = 2;  // 0 = A:
 
     uint64_t clock_ns_ = 0;

@@ -6,7 +6,7 @@ namespace vv::sim {
 namespace {
 
 constexpr char kHelp[] =
-    "disk A|B ready|none|write-protected|changed|error N -- Ctrl-] closes";
+    "disk A|B ready|none|write-protected|changed [NAME]|error N -- Ctrl-] closes";
 
 std::string trimmed(const std::string& s) {
     const size_t first = s.find_first_not_of(' ');

@@ -41,6 +41,10 @@ public:
     }
 
     uint8_t dos_getdrive() override { return machine_.current_drive(); }
+    bool dos_free_space(uint8_t drive) override {
+        FreeSpace space{};
+        return machine_.free_space(drive, &space);
+    }
     // DOS's canonical names first, so that a name on a diskette not yet put
     // in counts as under DOS; then the host's files, where links count.
     bool file_same(const char* a, const char* b) override {

@@ -6,6 +6,7 @@ namespace {
 constexpr uint8_t kDiskReset = 0x00;
 constexpr uint8_t kDiskRead = 0x02;
 constexpr uint8_t kDiskWrite = 0x03;
+constexpr uint8_t kDiskChangeLine = 0x16;
 constexpr uint32_t kSector = 512;
 // The diskette controller's DMA cannot cross a 64 KB boundary.
 constexpr uint8_t kDiskDmaBoundary = 0x09;
@@ -36,6 +37,13 @@ void Bios::int13(Regs& r) {
         if (r.dx() > 1) not_provided(0x13, r);  // the diskette drives A: and B: only
         machine_.disk_reset(static_cast<uint8_t>(r.dx()));
         set_status(r, 0);
+        return;
+    }
+    if (function == kDiskChangeLine) {
+        if (r.dx() > 1) not_provided(0x13, r);
+        const DiskStatus st = machine_.disk_change_line(static_cast<uint8_t>(r.dx()));
+        r.set_ah(st.status);
+        r.set_carry(st.carry);
         return;
     }
     if ((function != kDiskRead && function != kDiskWrite) || r.al() != 1) not_provided(0x13, r);

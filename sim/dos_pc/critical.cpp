@@ -9,10 +9,10 @@ constexpr uint32_t kVectorTable = 0x24 * 4;
 constexpr uint16_t kStubSegment = 0xF000;
 constexpr uint16_t kStubOffset = 0xFF00;
 
-// The handler's AH: bit 0 a write, bits 2-1 the area (2: data), then what
+// The handler's AH: bit 0 a write, bits 2-1 the area (3: data), then what
 // it may answer.
 constexpr uint8_t kWrite = 0x01;
-constexpr uint8_t kDataArea = 0x04;
+constexpr uint8_t kDataArea = 0x06;
 constexpr uint8_t kFailAllowed = 0x08;
 constexpr uint8_t kRetryAllowed = 0x10;
 constexpr uint8_t kIgnoreAllowed = 0x20;

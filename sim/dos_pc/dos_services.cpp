@@ -28,6 +28,7 @@ void DosServices::int21(Regs& r) {
         return;
     }
     case 0x30: return version(r);
+    case 0x36: return free_space(r);
     case 0x3C: return files_.create(r);
     case 0x3D: return files_.open(r);
     case 0x3E: return files_.close(r);
@@ -47,6 +48,23 @@ void DosServices::int21(Regs& r) {
     case 0x68: return files_.commit(r);
     default: not_provided(0x21, r);
     }
+}
+
+// DL the drive, 0 the current one. DOS reads the drive to answer. A drive
+// without a readable diskette answers as after the program's Fail to DOS's
+// "not ready": the file functions, too, give that error without INT 24h.
+void DosServices::free_space(Regs& r) {
+    const uint8_t dl = static_cast<uint8_t>(r.dx());
+    const uint8_t drive = static_cast<uint8_t>(dl == 0 ? machine_.current_drive() - 1 : dl - 1);
+    FreeSpace space{};
+    if (!machine_.free_space(drive, &space)) {
+        r.set_ax(0xFFFF);
+        return;
+    }
+    r.set_ax(space.sectors_per_cluster);
+    r.set_bx(space.free_clusters);
+    r.set_cx(space.bytes_per_sector);
+    r.set_dx(space.clusters);
 }
 
 // AL major, AH minor; BH the maker (FFh, Microsoft), BL:CX no serial number.

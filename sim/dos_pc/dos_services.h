@@ -1,6 +1,6 @@
 // DOS itself, INT 21h and INT 20h: the console on the display (and, as the
 // built-in program's standard output, on the host's), the current drive,
-// interrupt vectors, memory blocks, the files of dos_files.h and the end
+// interrupt vectors, free space, memory blocks, the files of dos_files.h and the end
 // of the program.
 #pragma once
 #include <cstdint>
@@ -37,6 +37,7 @@ private:
     void ioctl(Regs& r);
     void memory(Regs& r);
     void version(Regs& r);
+    void free_space(Regs& r);
 
     Cpu& cpu_;
     Machine& machine_;

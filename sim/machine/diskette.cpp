@@ -1,6 +1,7 @@
 #include "sim/machine/diskette.h"
 
 #include <cstring>
+#include <utility>
 
 namespace vv::sim {
 namespace {
@@ -12,11 +13,25 @@ constexpr uint8_t kFormatFill = 0xF6;  // what FORMAT leaves in a data sector
 
 }  // namespace
 
-DisketteDrive::DisketteDrive(const DisketteConfig& config)
+DisketteDrive::DisketteDrive(const DisketteConfig& config, std::string name)
     : state_(config.state == DiskState::changed ? DiskState::ready : config.state),
       error_(config.error),
       change_pending_(config.state == DiskState::changed),
-      spin_up_(config.spin_up) {}
+      spin_up_(config.spin_up),
+      name_(std::move(name)),
+      sectors_(&diskettes_[name_]) {}
+
+void DisketteDrive::swap_in(const std::string& name) {
+    name_ = name;
+    sectors_ = &diskettes_[name_];
+    set_state(DiskState::changed, 0);
+}
+
+bool DisketteDrive::take_change() {
+    const bool changed = change_pending_;
+    change_pending_ = false;
+    return changed;
+}
 
 void DisketteDrive::set_state(DiskState state, uint8_t error) {
     if (state == DiskState::changed) {
@@ -58,8 +73,8 @@ DiskStatus DisketteDrive::read(uint8_t cylinder, uint8_t head, uint8_t sector, u
     uint32_t lba = 0;
     const DiskStatus s = access(cylinder, head, sector, &lba);
     if (s.carry) return s;
-    const auto it = sectors_.find(lba);
-    if (it == sectors_.end())
+    const auto it = sectors_->find(lba);
+    if (it == sectors_->end())
         std::memset(buffer, kFormatFill, kSectorSize);
     else
         std::memcpy(buffer, it->second.data(), kSectorSize);
@@ -72,7 +87,7 @@ DiskStatus DisketteDrive::write(uint8_t cylinder, uint8_t head, uint8_t sector,
     const DiskStatus s = access(cylinder, head, sector, &lba);
     if (s.carry) return s;
     if (state_ == DiskState::write_protected) return {kDiskWriteProtected, true};
-    std::memcpy(sectors_[lba].data(), buffer, kSectorSize);
+    std::memcpy((*sectors_)[lba].data(), buffer, kSectorSize);
     return s;
 }
 

@@ -22,7 +22,10 @@ constexpr uint32_t kSectorSize = 512;
 
 class DisketteDrive {
 public:
-    explicit DisketteDrive(const DisketteConfig& config);
+    // `name`: the diskette the drive holds at power-on.
+    DisketteDrive(const DisketteConfig& config, std::string name);
+    DisketteDrive(const DisketteDrive&) = delete;
+    DisketteDrive& operator=(const DisketteDrive&) = delete;
 
     DiskStatus read(uint8_t cylinder, uint8_t head, uint8_t sector, uint8_t* buffer);
     DiskStatus write(uint8_t cylinder, uint8_t head, uint8_t sector, const uint8_t* buffer);
@@ -31,6 +34,14 @@ public:
 
     // A key-script event: the user takes the diskette out, puts one in, ...
     void set_state(DiskState state, uint8_t error);
+    // ... or puts in the diskette named `name` (a change, as set_state's
+    // `changed`); each diskette keeps its own sectors.
+    void swap_in(const std::string& name);
+    const std::string& diskette() const { return name_; }
+    // INT 13h 16h and DOS's media check: whether the change line is set,
+    // clearing it (whoever asks goes on to read the new diskette).
+    bool take_change();
+    bool present() const { return state_ != DiskState::none; }
     // A diskette is in and can be read (its files can be opened).
     bool readable() const { return state_ != DiskState::none && state_ != DiskState::error; }
     // ... and written to.
@@ -44,8 +55,11 @@ private:
     bool change_pending_;  // the drive's change line: reported once as 06h
     bool spin_up_;          // the BIOS answers a time-out before the motor is up ...
     bool spinning_ = false;  // ... until one access has started it
-    // Sectors ever written; the others hold the format's fill byte.
-    std::unordered_map<uint32_t, std::array<uint8_t, kSectorSize>> sectors_;
+    using Sectors = std::unordered_map<uint32_t, std::array<uint8_t, kSectorSize>>;
+    std::string name_;  // the diskette in the drive, or last in it
+    // Each diskette's sectors ever written; the others hold the format's fill byte.
+    std::unordered_map<std::string, Sectors> diskettes_;
+    Sectors* sectors_;
 };
 
 }  // namespace vv::sim

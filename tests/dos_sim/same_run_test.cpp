@@ -193,6 +193,11 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{"write_protected_prompt", {kW29C}, {}, "1a:\\b.bin<Enter>y<disk A ready>Y<Enter>3", 0,
                  "write-protected"},
         Scenario{"insert_prompt_answered_no", {kW29C}, {}, "1a:\\b.bin<Enter>n<Enter>3", 0, "none"},
+        // Another diskette put in at a prompt: DOS must see the swap too.
+        Scenario{"diskette_swapped_at_insert_prompt", {kW29C}, {},
+                 "<disk A none>1a:\\b.bin<Enter>y<disk A changed blank>Y<Enter>3", 0},
+        Scenario{"diskette_swapped_at_write_protect_prompt", {kW29C}, {},
+                 "1a:\\b.bin<Enter>y<disk A changed blank>Y<Enter>3", 0, "write-protected"},
         Scenario{"second_of_three_cards", {kAT49F, kW29C, kMX29F}, {}, "2" + kUpdate, 0},
         Scenario{"batch_two_cards", {kW29C, kW29C}, kBatch, "", 0},
         Scenario{"batch_mixed_families", {kMX29F, kAT49F, kW29C}, kBatch, "", 0, "ready", {},

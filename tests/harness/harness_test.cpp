@@ -55,9 +55,24 @@ TEST(KeyScript, DiskEventsInOrderWithTheKeys) {
     EXPECT_EQ((*items)[4].event.state, "write-protected");
 }
 
+// A change may name the diskette put in; without a name it is the same one.
+TEST(KeyScript, AChangeMayNameTheDisketteGoingIn) {
+    std::string error;
+    auto items = parse_key_script("<disk A changed><disk B changed blank-2>", &error);
+    ASSERT_TRUE(items.has_value()) << error;
+    ASSERT_EQ(items->size(), 2u);
+    EXPECT_EQ((*items)[0].event.state, "changed");
+    EXPECT_EQ((*items)[0].event.diskette, "");
+    EXPECT_EQ((*items)[1].event.drive, 'B');
+    EXPECT_EQ((*items)[1].event.state, "changed");
+    EXPECT_EQ((*items)[1].event.diskette, "blank-2");
+}
+
 TEST(KeyScript, MalformedScriptsAreRefused) {
     for (const char* bad : {"<Enter", "<Foo>", "<disk C ready>", "<disk A wet>", "<disk A error>",
-                            "<disk A error 0>", "<disk A error 256>", "\x01"}) {
+                            "<disk A error 0>", "<disk A error 256>", "<disk A changed >",
+                            "<disk A changed ..>", "<disk A changed a/b>", "<disk A changed a b>",
+                            "<disk A ready blank>", "\x01"}) {
         std::string error;
         EXPECT_FALSE(parse_key_script(bad, &error).has_value()) << bad;
         EXPECT_FALSE(error.empty()) << bad;

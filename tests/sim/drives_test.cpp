@@ -15,7 +15,7 @@ namespace {
 // --- Diskette statuses ----------------------------------------------------
 
 struct Op {
-    char kind;  // 'r' read, 'w' write, or 'e' an event
+    char kind;  // 'r' read, 'w' write, 'c' the change line (16h), or 'e' an event
     const char* event;  // for 'e': ready, none, write-protected, changed, error
     uint8_t status;     // for 'r' and 'w': expected status (carry when not 0)
 };
@@ -40,8 +40,9 @@ TEST_P(DisketteStatus, AsTheBiosReportsThem) {
             m.apply(DiskEvent{'A', op.event, 0x20});
             continue;
         }
-        const DiskStatus s = op.kind == 'r' ? m.disk_read(0, 0, 1, 1, sector)
-                                            : m.disk_write(0, 0, 1, 1, sector);
+        const DiskStatus s = op.kind == 'r'   ? m.disk_read(0, 0, 1, 1, sector)
+                             : op.kind == 'w' ? m.disk_write(0, 0, 1, 1, sector)
+                                              : m.disk_change_line(0);
         EXPECT_EQ(s.status, op.status) << c.name << ", step " << i;
         EXPECT_EQ(s.carry, op.status != 0) << c.name << ", step " << i;
     }
@@ -49,6 +50,7 @@ TEST_P(DisketteStatus, AsTheBiosReportsThem) {
 
 const Op R(uint8_t status) { return {'r', nullptr, status}; }
 const Op W(uint8_t status) { return {'w', nullptr, status}; }
+const Op C(uint8_t status) { return {'c', nullptr, status}; }
 const Op E(const char* event) { return {'e', event, 0}; }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -67,6 +69,10 @@ INSTANTIATE_TEST_SUITE_P(
         DiskCase{"ready again", {DiskState::ready, 0}, {E("ready"), R(0x00)}},
         DiskCase{"changed event", {DiskState::ready, 0}, {E("changed"), W(0x06), W(0x00)}},
         DiskCase{"error event", {DiskState::ready, 0}, {E("error"), R(0x20), W(0x20)}},
+        // One change line: whichever call asks first takes the change.
+        DiskCase{"change line", {DiskState::ready, 0}, {E("changed"), C(0x06), C(0x00), R(0x00)}},
+        DiskCase{"change line after a read", {DiskState::ready, 0}, {E("changed"), R(0x06), C(0x00)}},
+        DiskCase{"change line, no diskette", {DiskState::none, 0}, {C(0x80)}},
         // A BIOS that does not wait for the motor: one time-out after each
         // diskette goes in, before its change line.
         DiskCase{"spin-up", {DiskState::ready, 0, true},
@@ -182,6 +188,85 @@ TEST_F(DriveFolders, CanonicalNames) {
         }
     }
 }
+
+// --- DOS's buffers and the change line -------------------------------------
+
+// What DOS holds of a diskette against the one in the drive. Steps: 'e' a
+// key-script event ("changed blank" puts in the diskette of that folder),
+// 'r' a BIOS read (its status), 'd' DOS reads the drive (free space), 'w'
+// DOS writes A:\X.BIN: it lands in folder `lands_in` or, for nullptr, the
+// run stops before writing.
+struct BufferStep {
+    char kind;
+    const char* event = "";
+    uint8_t status = 0;
+    const char* lands_in = nullptr;
+};
+
+struct BufferCase {
+    const char* name;
+    DiskState start;
+    std::vector<BufferStep> steps;
+};
+
+class DosBuffers : public DriveFolders, public ::testing::WithParamInterface<BufferCase> {};
+
+TEST_P(DosBuffers, DosWritesOnlyTheDisketteItHasSeen) {
+    const BufferCase& c = GetParam();
+    cfg.diskettes[0] = {c.start, 0};
+    Machine m(cfg);
+    uint8_t sector[512];
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+        const BufferStep& st = c.steps[i];
+        SCOPED_TRACE("step " + std::to_string(i));
+        if (st.kind == 'e') {
+            std::string error;
+            const auto event = parse_disk_event(st.event, &error);
+            ASSERT_TRUE(event) << error;
+            m.apply(*event);
+        } else if (st.kind == 'r') {
+            EXPECT_EQ(m.disk_read(0, 0, 1, 1, sector).status, st.status);
+        } else if (st.kind == 'd') {
+            FreeSpace space{};
+            EXPECT_EQ(m.free_space(0, &space), st.status == 0);
+        } else {
+            std::string host;
+            ASSERT_TRUE(m.resolve("A:\\X.BIN", &host));
+            if (st.lands_in == nullptr) {
+                EXPECT_THROW((void)m.writable("A:\\X.BIN"), StaleDiskette);
+            } else {
+                EXPECT_TRUE(m.writable("A:\\X.BIN"));
+                EXPECT_EQ(host, (dir / st.lands_in / "X.BIN").string());
+            }
+        }
+    }
+}
+
+BufferStep Ev(const char* event) { return {'e', event}; }
+BufferStep Bios(uint8_t status) { return {'r', "", status}; }
+BufferStep Dos(uint8_t fails = 0) { return {'d', "", fails}; }
+BufferStep Write(const char* lands_in) { return {'w', "", 0, lands_in}; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Drives, DosBuffers,
+    ::testing::Values(
+        BufferCase{"swap_seen_by_dos", DiskState::ready,
+                   {Ev("disk A changed blank"), Dos(), Bios(0x00), Write("blank")}},
+        BufferCase{"swap_taken_by_the_bios", DiskState::ready,
+                   {Ev("disk A changed blank"), Bios(0x06), Write(nullptr)}},
+        BufferCase{"swap_at_the_write_protect_prompt", DiskState::write_protected,
+                   {Ev("disk A changed blank"), Bios(0x06), Write(nullptr)}},
+        BufferCase{"same_diskette_back", DiskState::ready,
+                   {Ev("disk A none"), Ev("disk A changed"), Bios(0x06), Write("a")}},
+        BufferCase{"dos_found_the_drive_empty", DiskState::ready,
+                   {Ev("disk A none"), Dos(1), Ev("disk A changed blank"), Bios(0x06),
+                    Write("blank")}},
+        BufferCase{"first_diskette_back_unseen", DiskState::ready,
+                   {Ev("disk A changed blank"), Dos(), Ev("disk A changed a"), Bios(0x06),
+                    Write(nullptr)}},
+        BufferCase{"dos_never_read_the_drive", DiskState::changed,
+                   {Ev("disk A changed blank"), Bios(0x06), Write("blank")}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DriveFolders, CurrentDriveAndAnEmptyDrive) {
     cfg.current_drive = 0;
