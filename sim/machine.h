@@ -55,6 +55,10 @@ public:
     void out32(uint16_t port, uint32_t value);
     uint8_t rd8(uint32_t address);
     uint16_t rd16(uint32_t address);
+    // The status poll as rd8 pairs would make it (see Platform::read_pairs),
+    // with the same clock, counts, trace lines and power cuts; the pairs a
+    // busy chip would only toggle through are taken in one step.
+    ReadPair read_pairs(uint32_t address, uint32_t max_pairs, uint8_t stop);
     DiskStatus disk_read(uint8_t drive, uint8_t cylinder, uint8_t head, uint8_t sector,
                          uint8_t* buffer);
     // Not traced: the trace has no line for it, and the accesses around it
@@ -148,6 +152,10 @@ private:
         if (holds_[index] == Hold::untried) hold(index);
     }
     void rebuild_decoding();
+    // Takes up to `limit` toggling pairs of a poll at `address` at once;
+    // returns how many.
+    uint64_t skip_toggling_pairs(uint32_t address, uint64_t limit, uint8_t stop);
+    void trace_pairs(uint32_t address, uint8_t first, uint8_t second, uint64_t pairs);
     [[gnu::always_inline]] uint8_t read_byte(uint32_t address) {
         for (size_t i = 0; i < mem_count_; ++i) {
             const uint32_t offset = address - mem_[i].base;
