@@ -50,6 +50,10 @@ def cut(n):
     return {"power_cut": {"after_out32": n}}
 
 
+def cut_at_us(us, tear=False):
+    return {"power_cut": {"after_us": us, "tear": tear}}
+
+
 # name, cards, args, keys, image size, machine faults, diskette state
 SCENARIOS = [
     ("help", [W], ["/?"], "", 32768, {}, "ready"),
@@ -110,6 +114,13 @@ SCENARIOS = [
     ("cut_late", [W], BATCH, "", 32768, cut(30000), "ready"),
     ("cut_mx29f_in_erase_poll", [M], BATCH, "", 32768, cut(13), "ready"),
     ("cut_at49f_in_program", [A], BATCH, "", 32768, cut(60000), "ready"),
+    # Inside status polls at modeled times that are not whole pairs of reads.
+    ("cut_us_w29c_in_erase_poll", [W], BATCH, "", 32768, cut_at_us(30011), "ready"),
+    ("cut_us_mx29f_in_erase_poll", [M], BATCH, "", 32768, cut_at_us(1000003, True), "ready"),
+    ("cut_us_at49f_in_erase_poll", [A], BATCH, "", 32768, cut_at_us(5000001, True), "ready"),
+    ("cut_us_mx29f_in_program_poll", [M], BATCH, "", 32768, cut_at_us(2400005, True), "ready"),
+    ("cut_us_stuck_at49f", [faulty(A, stuck_busy=True)], BATCH, "", 32768, cut_at_us(20000007),
+     "ready"),
 ]
 for fam in ("W29C", "MX29F", "AT49F"):
     for kb in (16, 32, 64, 128):

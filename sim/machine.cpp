@@ -245,6 +245,53 @@ uint8_t Machine::rd8(uint32_t address) {
     return v;
 }
 
+ReadPair Machine::read_pairs(uint32_t address, uint32_t max_pairs, uint8_t stop) {
+    ReadPair pair{};
+    for (uint32_t k = 0; k < max_pairs; ++k) {
+        // The last pair is always read, so that it is the chip's own answer.
+        k += static_cast<uint32_t>(skip_toggling_pairs(address, max_pairs - k - 1, stop));
+        pair.first = rd8(address);
+        pair.second = rd8(address);
+        if (pair.first == pair.second || (pair.second & stop) != 0) break;
+    }
+    return pair;
+}
+
+uint64_t Machine::skip_toggling_pairs(uint32_t address, uint64_t limit, uint8_t stop) {
+    FlashChip* chip = nullptr;
+    for (size_t i = 0; i < mem_count_ && chip == nullptr; ++i)
+        if (address - mem_[i].base < mem_[i].size) chip = mem_[i].chip;
+    if (chip == nullptr || limit == 0) return 0;
+    constexpr uint64_t kPairNs = 2 * kMemoryReadNs;
+    uint64_t pairs = std::min(limit, chip->toggling_pairs(clock_ns_, kMemoryReadNs, stop));
+    // A cut at a modeled time lands on the very read that crosses it: those
+    // near it are read one by one.
+    if (cut_at_ns_ != kNever) pairs = std::min(pairs, (cut_at_ns_ - clock_ns_) / kPairNs);
+    if (pairs == 0) return 0;
+    counts_.rd8 += 2 * pairs;
+    if (trace_ != nullptr) trace_pairs(address, chip->next_status(), chip->status_after_next(), pairs);
+    clock_ns_ += pairs * kPairNs;
+    return pairs;
+}
+
+// The lines rd8 would write, pair after pair.
+void Machine::trace_pairs(uint32_t address, uint8_t first, uint8_t second, uint64_t pairs) {
+    flush_delay();
+    char pair[64];
+    const int n = std::snprintf(pair, sizeof pair, "rd8 %08X -> %02X\nrd8 %08X -> %02X\n", address,
+                                first, address, second);
+    const size_t length = static_cast<size_t>(n);
+    constexpr size_t kPairsPerWrite = 256;
+    std::string block;
+    block.reserve(length * kPairsPerWrite);
+    for (size_t i = 0; i < kPairsPerWrite; ++i) block.append(pair, length);
+    for (uint64_t left = pairs; left > 0;) {
+        const uint64_t now = std::min<uint64_t>(left, kPairsPerWrite);
+        std::fwrite(block.data(), length, now, trace_);
+        left -= now;
+    }
+}
+
 // The card turns a 16-bit read into two byte cycles on the 8-bit chip,
 // lower address first.
 uint16_t Machine::rd16(uint32_t address) {

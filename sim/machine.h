@@ -72,6 +72,10 @@ public:
     void out32(uint16_t port, uint32_t value);
     uint8_t rd8(uint32_t address);
     uint16_t rd16(uint32_t address);
+    // The status poll as rd8 pairs would make it (see Platform::read_pairs),
+    // with the same clock, counts, trace lines and power cuts; the pairs a
+    // busy chip would only toggle through are taken in one step.
+    ReadPair read_pairs(uint32_t address, uint32_t max_pairs, uint8_t stop);
     DiskStatus disk_read(uint8_t drive, uint8_t cylinder, uint8_t head, uint8_t sector,
                          uint8_t* buffer);
     // Not traced: the trace has no line for it, and the accesses around it
@@ -177,6 +181,10 @@ private:
     // makes it drop what it holds of the old diskette; a drive without a
     // readable diskette leaves it holding nothing.
     void dos_media_check(size_t drive);
+    // Takes up to `limit` toggling pairs of a poll at `address` at once;
+    // returns how many.
+    uint64_t skip_toggling_pairs(uint32_t address, uint64_t limit, uint8_t stop);
+    void trace_pairs(uint32_t address, uint8_t first, uint8_t second, uint64_t pairs);
     [[gnu::always_inline]] uint8_t read_byte(uint32_t address) {
         for (size_t i = 0; i < mem_count_; ++i) {
             const uint32_t offset = address - mem_[i].base;

@@ -30,6 +30,9 @@ public:
     void unreal_close() override {}
     uint8_t rd8(uint32_t address) override { return machine_.rd8(address); }
     uint16_t rd16(uint32_t address) override { return machine_.rd16(address); }
+    ReadPair read_pairs(uint32_t address, uint32_t max_pairs, uint8_t stop) override {
+        return machine_.read_pairs(address, max_pairs, stop);
+    }
     DiskStatus disk_read(uint8_t drive, uint8_t cylinder, uint8_t head, uint8_t sector,
                          uint8_t* buffer) override {
         return machine_.disk_read(drive, cylinder, head, sector, buffer);

@@ -94,6 +94,14 @@ bool FlashChip::busy(uint64_t now) {
     return mode_ == Mode::busy || mode_ == Mode::exceeded;
 }
 
+uint64_t FlashChip::toggling_pairs(uint64_t now, uint64_t read_ns, uint8_t stop) const {
+    if (mode_ != Mode::busy && mode_ != Mode::exceeded) return 0;
+    if ((stop & (next_status() | status_after_next())) != 0) return 0;
+    if (mode_ == Mode::exceeded || busy_end_ == kForever) return kForever;
+    if (busy_end_ <= now) return 0;
+    return (busy_end_ - 1 - now) / (2 * read_ns);  // the pair's second read ends before busy_end_
+}
+
 uint8_t FlashChip::read_other(uint32_t address, uint64_t now) {
     settle(now);
     switch (mode_) {

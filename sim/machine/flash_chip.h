@@ -61,6 +61,15 @@ public:
     void reload(const std::vector<uint8_t>& contents);
     // Busy with a program or erase (or stuck after a failed one) at `now`.
     bool busy(uint64_t now);
+    // How many pairs of status reads, one read every `read_ns` from `now`
+    // on, the chip would answer alike to a pair before them: each pair
+    // toggling, none with a bit of `stop`, both reads inside the busy
+    // period (~0 for one without end). A status poll may take them at once:
+    // an even number of reads leaves the chip as it was.
+    uint64_t toggling_pairs(uint64_t now, uint64_t read_ns, uint8_t stop) const;
+    // The status the next read gives while busy, and the one after it.
+    uint8_t next_status() const { return static_cast<uint8_t>(polled_bit7_ | toggle_ | exceeded_bit()); }
+    uint8_t status_after_next() const { return static_cast<uint8_t>(next_status() ^ kToggleBit); }
 
 private:
     enum class Mode : uint8_t { array, identification, loading, busy, exceeded };
@@ -85,6 +94,7 @@ private:
         toggle_ ^= kToggleBit;
         return s;
     }
+    uint8_t exceeded_bit() const { return mode_ == Mode::exceeded ? kTimeLimitBit : 0; }
     uint8_t identification(uint32_t address, uint64_t now) const;
     bool locked(uint32_t address) const;
 
