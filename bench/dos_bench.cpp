@@ -1,11 +1,14 @@
 // The DOS program against the built-in one on the emulated PC: a 128 KB
 // update from A: on a 128 KB card of each family, interactive as a
-// technician runs it, in modeled seconds and host seconds. Arguments
-// family/0 is the built-in program, family/1 VEROVAVE.COM under the DOS PC.
+// technician runs it, in modeled seconds and host seconds, their ratio and
+// the peak memory. Arguments family/0 is the built-in program, family/1
+// VEROVAVE.COM under the DOS PC.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <ctime>
+
+#include <sys/resource.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -86,6 +89,12 @@ void BM_Update128K(benchmark::State& state) {
     state.counters["host_cpu_s"] = host_cpu / n;
     state.counters["host_wall_s"] = host_wall / n;
     state.counters["speedup_cpu"] = modeled_s / host_cpu;
+    state.counters["speedup_wall"] = modeled_s / host_wall;
+    // The process's peak so far: benchmarks run in the order listed, so a
+    // figure larger than the one before belongs to this run.
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 BENCHMARK(BM_Update128K)
     ->ArgsProduct({benchmark::CreateDenseRange(0, std::size(vv::test::kFamilies) - 1, 1), {0, 1}})

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <iterator>
 
+#include "flash/chips.h"
 #include "sim/machine.h"
 #include "support/families.h"
 #include "support/pattern.h"
@@ -29,12 +30,15 @@ constexpr uint32_t kSize = vv::sim::kChipSize;
 struct Chip {
     const char* name;
     uint32_t a1, a2;
-    uint32_t page;  // 1 for byte programming
+    uint32_t page;        // 1 for byte programming
+    uint32_t page_wait;   // delay units after a page is loaded, before its poll
 };
 
 Chip chip_at(int64_t k) {
     const vv::test::Family& f = vv::test::kFamilies[k];
-    return Chip{f.name, f.a1, f.a2, vv::family_for(f.code)->program_unit};
+    const vv::ChipFamily& family = *vv::family_for(f.code);
+    return Chip{f.name, f.a1, f.a2, family.program_unit,
+                family.program_unit > 1 ? family.final_wait : 0};
 }
 constexpr int64_t kLastFamily = std::size(vv::test::kFamilies) - 1;
 
@@ -54,10 +58,11 @@ std::unique_ptr<Machine> machine_with(const char* chip, std::vector<uint8_t> con
 
 void cycle(Machine& m, uint32_t address, uint8_t data) { m.out32(kCommand, address << 8 | data); }
 
-// The toggle-bit wait: pairs of reads until they agree.
+// The toggle-bit wait as the drivers make it: one status poll of pairs of
+// reads until they agree, within the drivers' bound.
 void wait_ready(Machine& m, uint32_t offset) {
-    while (m.rd8(kWindow + offset) != m.rd8(kWindow + offset)) {
-    }
+    const vv::ReadPair pair = m.read_pairs(kWindow + offset, vv::kTogglePairsMax, 0);
+    if (pair.first != pair.second) std::abort();
 }
 
 void erase_and_program(Machine& m, const Chip& c, const std::vector<uint8_t>& data) {
@@ -70,6 +75,8 @@ void erase_and_program(Machine& m, const Chip& c, const std::vector<uint8_t>& da
         cycle(m, c.a2, 0x55);
         cycle(m, c.a1, 0xA0);
         for (uint32_t i = 0; i < c.page; ++i) cycle(m, off + i, data[off + i]);
+        // A page chip starts programming only when its loading times out.
+        for (uint32_t i = 0; i < c.page_wait; ++i) m.out8(vv::kDelayPort, 0);
         wait_ready(m, off + c.page - 1);
     }
 }
