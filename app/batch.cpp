@@ -63,6 +63,8 @@ void result_line(Run& run, Result result, const char* name) {
     if (run.options.Verbose_Mode == 0 || code >= sizeof kResultLines / sizeof kResultLines[0]) return;
     run.con.printf("%s", kResultLines[code]);
     if (result == Result::RES_INVALID_FILE) explain_refusal(run, name);
+    if (result == Result::RES_OPEN_FAIL && run.batch.device_refused() != nullptr)
+        run.con.eprintf(text::batch_device_name, name, run.batch.device_refused());
     const unsigned long wanted = run.batch.image_without_memory();
     if (result == Result::RES_HW_ERROR && wanted != 0) run.con.eprintf(text::batch_no_memory, name, wanted);
     if (result == Result::RES_HW_ERROR && run.fs.failed_register != kNoRegister)

@@ -62,4 +62,6 @@ void BatchReport::step(Job) {}
 // Told with the result's line, as a refusal's reason is.
 void BatchReport::no_memory(Job, uint32_t bytes) { image_without_memory_ = bytes; }
 
+void BatchReport::device_name(Job, const char*, const char* device) { device_refused_ = device; }
+
 }  // namespace vv

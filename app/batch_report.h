@@ -28,10 +28,13 @@ public:
     bool retry_disk(DiskPrompt prompt) override;
     void begin_wait(Job job) override;
     void no_memory(Job job, uint32_t bytes) override;
+    void device_name(Job job, const char* name, const char* device) override;
     void step(Job job) override;
 
     // The size of the image that could not be held in memory, 0 when none.
     uint32_t image_without_memory() const { return image_without_memory_; }
+    // The device whose name a job was refused, nullptr when none.
+    const char* device_refused() const { return device_refused_; }
     // The run met both card models: no card can be chosen.
     bool saw_both_models() const { return both_models_; }
 
@@ -43,6 +46,7 @@ private:
     Console& con_;
     bool both_models_ = false;
     uint32_t image_without_memory_ = 0;
+    const char* device_refused_ = nullptr;
 };
 
 }  // namespace vv

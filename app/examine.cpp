@@ -6,6 +6,7 @@
 #include "flash/flashsub.h"
 #include "image/given_name.h"
 #include "image/romimage.h"
+#include "seam/dos_name.h"
 
 namespace vv {
 namespace {
@@ -102,10 +103,13 @@ bool judge_limits(Console& con, const char* name, const ImageFacts& f) {
 char examine_image(Run& run, bool with_cards) {
     char name[kNameSize];
     ImageFacts facts;
-    const Result read = copy_name(name, run.options.Examine_Param) ? examine_file(run.pf, name, &facts)
-                                                           : Result::RES_OPEN_FAIL;
+    const bool fits = copy_name(name, run.options.Examine_Param);
+    const char* device = fits ? dos_device(name) : nullptr;
+    const Result read = fits && device == nullptr ? examine_file(run.pf, name, &facts)
+                                                  : Result::RES_OPEN_FAIL;
     if (read == Result::RES_OPEN_FAIL) {
         run.con.printf("Fail: Error opening file!\n");
+        if (device != nullptr) run.con.eprintf(text::batch_device_name, name, device);
         return kOpenFail;
     }
     if (read != Result::RES_PASS) return exit_code(read);

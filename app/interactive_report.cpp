@@ -129,4 +129,10 @@ void InteractiveReport::no_memory(Job, uint32_t) {
     wait_esc(con_);
 }
 
+// Shown until ESC, before the result's dialog covers it.
+void InteractiveReport::device_name(Job, const char*, const char*) {
+    show_msg_box(con_, text::device_name_box);
+    wait_esc(con_);
+}
+
 }  // namespace vv

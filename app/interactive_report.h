@@ -23,6 +23,7 @@ public:
     bool retry_disk(DiskPrompt prompt) override;
     void begin_wait(Job job) override;
     void no_memory(Job job, uint32_t bytes) override;
+    void device_name(Job job, const char* name, const char* device) override;
     void step(Job job) override;
 
 private:

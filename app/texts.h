@@ -119,6 +119,15 @@ constexpr BoxText no_memory_box[] = {
 };
 constexpr const char* batch_no_memory = "%s is %'lu bytes: not enough memory to hold it\n";
 
+// A name that DOS opens as a device (NUL, CON, LPT1.BIN, ...), not a file.
+constexpr BoxText device_name_box[] = {
+    {1, 16, " Warnning "},
+    {3, 7, "The name is a DOS device's,"},
+    {4, 7, "not a file: nothing opened."},
+    {7, 15, "ESC : Continue"},
+};
+constexpr const char* batch_device_name = "%s names the DOS device %s, not a file\n";
+
 constexpr BoxText wait_box[] = {
     {1, 16, " Message "},
     {3, 8, "Please , Wait a minute !!"},

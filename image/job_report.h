@@ -31,6 +31,9 @@ public:
     // The job's image file, `bytes` long, cannot be held in memory: the job
     // ends before the card is touched.
     virtual void no_memory(Job job, uint32_t bytes) = 0;
+    // `name` opens DOS's `device`, not a file: the job ends before anything
+    // is opened.
+    virtual void device_name(Job job, const char* name, const char* device) = 0;
     virtual void step(Job job) = 0;
 
 protected:

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "seam/dos_name.h"
+
 namespace vv::sim::dospc {
 namespace {
 
@@ -22,6 +24,9 @@ constexpr uint16_t kErrSeek = 0x19;
 constexpr uint16_t kErrFileExists = 0x50;
 
 constexpr uint16_t kAttrArchive = 0x20;
+constexpr uint16_t kInfoDevice = 0x0080;  // IOCTL 4400h: a character device
+constexpr uint16_t kInfoNul = 0x0004;
+constexpr const char* kNullDevice = "/dev/null";
 constexpr uint8_t kAccessMask = 0x07;
 constexpr uint8_t kAccessRead = 0x00;
 constexpr size_t kNameMax = 128;
@@ -86,6 +91,26 @@ void DosFileFunctions::open_file(Regs& r, const std::string& name, const std::st
     succeed(r, static_cast<uint16_t>(kFirstFileHandle + k));
 }
 
+// DOS finds a device's name before it looks at any drive or folder: the
+// device opens whatever follows its name, even on a drive with no diskette.
+bool DosFileFunctions::open_device(Regs& r, bool writable) {
+    std::string name;
+    if (!name_at(r.ds, r.dx(), &name)) return false;
+    const char* device = dos_device(name.c_str());
+    if (device == nullptr) return false;
+    const int k = files_.open(kNullDevice, writable ? FileMode::write : FileMode::read);
+    if (k < 0) {
+        fail(r, kErrAccessDenied);
+    } else if (k >= static_cast<int>(sizeof open_ / sizeof open_[0])) {
+        files_.close(k);
+        fail(r, kErrTooManyFiles);
+    } else {
+        open_[k] = Open{.used = true, .writable = writable, .drive = 0, .device = device};
+        succeed(r, static_cast<uint16_t>(kFirstFileHandle + k));
+    }
+    return true;
+}
+
 // Creates or truncates; the file is opened for writing.
 // What 3Ch and 5Bh share: the name at DS:DX on a writable drive, a plain file.
 bool DosFileFunctions::creatable(Regs& r, std::string* name, std::string* path) {
@@ -102,6 +127,7 @@ bool DosFileFunctions::creatable(Regs& r, std::string* name, std::string* path) 
 }
 
 void DosFileFunctions::create(Regs& r) {
+    if (open_device(r, true)) return;
     std::string name, path;
     if (!creatable(r, &name, &path)) return;
     bool read_only = false;
@@ -112,6 +138,7 @@ void DosFileFunctions::create(Regs& r) {
 
 // Creates only a name nobody uses: error 50h when it exists.
 void DosFileFunctions::create_new(Regs& r) {
+    if (open_device(r, true)) return;
     std::string name, path;
     if (!creatable(r, &name, &path)) return;
     if (kind_of(path) != Kind::none) return fail(r, kErrFileExists);
@@ -132,6 +159,7 @@ void DosFileFunctions::attributes(Regs& r) {
 
 void DosFileFunctions::open(Regs& r) {
     if ((r.al() & kAccessMask) != kAccessRead) not_provided(0x21, r);  // write access by open
+    if (open_device(r, false)) return;
     std::string name, path;
     if (!name_at(r.ds, r.dx(), &name) || !machine_.resolve(name.c_str(), &path))
         return fail(r, kErrPathNotFound);
@@ -153,7 +181,7 @@ void DosFileFunctions::read(Regs& r) {
     const int k = index_of(r.bx());
     if (k < 0) return fail(r, kErrBadHandle);
     if (open_[k].writable) return fail(r, kErrAccessDenied);
-    if (!machine_.diskette_file_read(open_[k].drive, r.cx()))
+    if (open_[k].device == nullptr && !machine_.diskette_file_read(open_[k].drive, r.cx()))
         throw DiskCritical{open_[k].drive, false, kCriticalDataError};
     std::vector<uint8_t> data(r.cx());
     const size_t got = files_.read(k, data.data(), data.size());
@@ -167,6 +195,7 @@ void DosFileFunctions::write(Regs& r) {
     if (k < 0) return fail(r, kErrBadHandle);
     if (!open_[k].writable) return fail(r, kErrAccessDenied);
     std::FILE* f = files_.get(k);
+    if (r.cx() == 0 && open_[k].device != nullptr) return succeed(r, 0);
     if (r.cx() == 0) {
         const long at = std::ftell(f);
         if (std::fflush(f) != 0 || at < 0 || ::ftruncate(fileno(f), at) != 0)
@@ -236,7 +265,8 @@ void DosFileFunctions::true_name(Regs& r) {
 void DosFileFunctions::commit(Regs& r) {
     const int k = index_of(r.bx());
     if (k < 0) return fail(r, kErrBadHandle);
-    if (open_[k].writable && !files_.commit(k)) return fail(r, kErrAccessDenied);
+    if (open_[k].writable && open_[k].device == nullptr && !files_.commit(k))
+        return fail(r, kErrAccessDenied);
     machine_.synced("commit");
     succeed(r, r.ax());
 }
@@ -247,11 +277,13 @@ void DosFileFunctions::disk_reset(Regs& r) {
     machine_.synced("disk reset");
 }
 
-// A disk file: its drive in bits 5-0, bit 7 clear.
+// A disk file: its drive in bits 5-0, bit 7 clear; a device: bit 7 set.
 bool DosFileFunctions::device_info(uint16_t handle, uint16_t* info) const {
     const int k = index_of(handle);
     if (k < 0) return false;
-    *info = open_[k].drive;
+    const char* device = open_[k].device;
+    if (device == nullptr) *info = open_[k].drive;
+    else *info = static_cast<uint16_t>(kInfoDevice | (same_name_ignoring_case(device, "NUL") ? kInfoNul : 0));
     return true;
 }
 

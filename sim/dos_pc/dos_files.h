@@ -1,6 +1,8 @@
 // The file functions of INT 21h on the machine's DOS drives: handles from 5
 // on (0 to 4 are the standard devices) over host files, names resolved and
-// write-protection checked by the machine as for the built-in program.
+// write-protection checked by the machine as for the built-in program. A
+// device's name (NUL, CON, LPT1.BIN, ...) opens the device, not a file:
+// every one of them a sink like NUL, over the host's null device.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -40,12 +42,15 @@ private:
         bool used = false;
         bool writable = false;
         uint8_t drive = 0;  // 0 = A:
+        const char* device = nullptr;  // a device's handle: no drive, no file
     };
     // The ASCIZ name at segment:offset; false when it has no end in 128 bytes.
     bool name_at(uint16_t segment, uint16_t offset, std::string* name);
     int index_of(uint16_t handle) const;  // -1 for no open file
     bool creatable(Regs& r, std::string* name, std::string* path);
     void open_file(Regs& r, const std::string& name, const std::string& path, FileMode mode);
+    // A device's handle for the name at DS:DX; false (nothing done) for a file.
+    bool open_device(Regs& r, bool writable);
     uint8_t drive_of(const std::string& name) const;
 
     Cpu& cpu_;

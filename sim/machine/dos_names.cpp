@@ -5,6 +5,8 @@
 #include <system_error>
 #include <vector>
 
+#include "seam/dos_name.h"
+
 namespace vv::sim {
 namespace {
 
@@ -90,6 +92,7 @@ bool canonical_dos_path(std::string_view path, std::string* canonical) {
 bool resolve_dos_path(const std::string& root, std::string_view path, std::string* host_path) {
     std::vector<std::string_view> names;
     if (!names_of(path, &names)) return false;
+    if (dos_device(std::string(names.back()).c_str()) != nullptr) return false;
 
     fs::path folder(root);
     std::error_code ec;

@@ -13,7 +13,8 @@ namespace vv::sim {
 // given (DOS would store it in capitals; the host user finds it as typed).
 // "." and ".." are taken out as DOS takes them (".." above the root is
 // refused). False when the path is not a valid DOS path or a folder is
-// missing.
+// missing, and for a device's name (NUL, LPT1.BIN, ...): DOS opens the
+// device, never a file of that name.
 bool resolve_dos_path(const std::string& root, std::string_view path, std::string* host_path);
 
 // The same path as DOS names it canonically (INT 21h function 60h), without

@@ -232,6 +232,10 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{"backup_over_its_image", {kW29C, kW29C},
                  {"/v", "/b", "A:\\K#.BIN", "/f", "a:k2.bin"}, "", 3},
         Scenario{"compare_differs", {kW29C}, {"/v", "/c", "a:\\kvx66.bin"}, "", 8},
+        // A device's name refused before anything is opened, with its reason.
+        Scenario{"backup_to_a_device", {kW29C}, {"/v", "/b", "c:\\lpt1.bin"}, "", 3},
+        Scenario{"image_from_a_device", {kW29C}, {"/v", "/f", "CON"}, "", 3},
+        Scenario{"menu_backup_to_a_device", {kW29C}, {}, "1nul<Enter><Esc><Enter>3", 0},
         Scenario{"version", {kW29C}, {"--version"}, "", 0},
         Scenario{"cards_put_back_as_found",
                  {MachineCard{.rom_base = 0xFEC00001}, MachineCard{.rom_base = 0xFED00000}}, {},

@@ -166,7 +166,12 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"1:\\x.bin", nullptr}, NameCase{"c:\\backup.bin\\x", nullptr},
         NameCase{".\\backup.bin", "c/Backup.BIN"}, NameCase{"a:.\\kvx66.bin", "a/KVX66.BIN"},
         NameCase{"c:\\roms\\..\\backup.bin", "c/Backup.BIN"},
-        NameCase{"c:\\roms\\.\\..\\..\\x.bin", nullptr}));
+        NameCase{"c:\\roms\\.\\..\\..\\x.bin", nullptr},
+        // DOS's devices, whatever follows their names: never a file.
+        NameCase{"NUL", nullptr}, NameCase{"c:\\lpt1.bin", nullptr},
+        NameCase{"a:\\Con.Bin", nullptr}, NameCase{"\\roms\\aux", nullptr},
+        NameCase{"com4.x", nullptr}, NameCase{"c:\\nul.", nullptr},
+        NameCase{"c:\\com5.bin", "c/com5.bin"}, NameCase{"c:\\nulls.bin", "c/nulls.bin"}));
 
 // What INT 21h function 60h answers: DOS's own name of a file, which two
 // spellings of one file share. It looks at the name only.
