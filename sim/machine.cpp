@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "seam/dos_name.h"
 #include "sim/machine/default_machine.h"
 #include "sim/machine/dos_names.h"
 #include "sim/machine/flash_file.h"
@@ -258,10 +259,9 @@ ReadPair Machine::read_pairs(uint32_t address, uint32_t max_pairs, uint8_t stop)
 }
 
 uint64_t Machine::skip_toggling_pairs(uint32_t address, uint64_t limit, uint8_t stop) {
-    FlashChip* chip = nullptr;
-    for (size_t i = 0; i < mem_count_ && chip == nullptr; ++i)
-        if (address - mem_[i].base < mem_[i].size) chip = mem_[i].chip;
-    if (chip == nullptr || limit == 0) return 0;
+    const MemRange* range = decoded(address);
+    if (range == nullptr || limit == 0) return 0;
+    FlashChip* chip = range->chip;
     constexpr uint64_t kPairNs = 2 * kMemoryReadNs;
     uint64_t pairs = std::min(limit, chip->toggling_pairs(clock_ns_, kMemoryReadNs, stop));
     // A cut at a modeled time lands on the very read that crosses it: those
@@ -369,8 +369,7 @@ uint8_t Machine::current_drive() const { return static_cast<uint8_t>(current_dri
 bool Machine::drive_of(std::string_view* name, size_t* drive) const {
     *drive = current_drive_;
     if (name->size() < 2 || (*name)[1] != ':') return true;
-    char letter = (*name)[0];
-    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    const char letter = dos_upper((*name)[0]);
     if (letter < 'A' || letter > 'Z') return false;
     *drive = static_cast<size_t>(letter - 'A');
     name->remove_prefix(2);

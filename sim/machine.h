@@ -185,11 +185,15 @@ private:
     // returns how many.
     uint64_t skip_toggling_pairs(uint32_t address, uint64_t limit, uint8_t stop);
     void trace_pairs(uint32_t address, uint8_t first, uint8_t second, uint64_t pairs);
+    // The first window or ROM decode that holds `address`, or nullptr.
+    [[gnu::always_inline]] const MemRange* decoded(uint32_t address) const {
+        for (size_t i = 0; i < mem_count_; ++i)
+            if (address - mem_[i].base < mem_[i].size) return &mem_[i];
+        return nullptr;
+    }
     [[gnu::always_inline]] uint8_t read_byte(uint32_t address) {
-        for (size_t i = 0; i < mem_count_; ++i) {
-            const uint32_t offset = address - mem_[i].base;
-            if (offset < mem_[i].size) return mem_[i].chip->read(offset, clock_ns_);
-        }
+        if (const MemRange* range = decoded(address))
+            return range->chip->read(address - range->base, clock_ns_);
         return 0xFF;  // nothing decodes: the bus floats high
     }
     // The card whose ports take an output to `port`, held for this run.

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "seam/dos_name.h"
+
 #include "sim/machine.h"
 
 namespace vv::sim::dospc {
@@ -52,8 +54,7 @@ ComProgram load_com(const std::string& path, const std::vector<std::string>& arg
                            "(126 characters, no quote inside an argument)");
     p.tail = *tail;
     std::string name = std::filesystem::path(path).filename().string();
-    for (char& c : name)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    for (char& c : name) c = dos_upper(c);
     p.dos_name = name;
     return p;
 }

@@ -83,8 +83,7 @@ bool canonical_dos_path(std::string_view path, std::string* canonical) {
     canonical->clear();
     for (const std::string_view name : names) {
         *canonical += '\\';
-        for (const char c : name)
-            *canonical += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        for (const char c : name) *canonical += dos_upper(c);
     }
     return true;
 }

@@ -8,6 +8,8 @@
 #include <optional>
 #include <sstream>
 
+#include "sim/sim_platform.h"
+#include "support/null_frontend.h"
 #include "tests/sim/bus.h"
 
 namespace vv::sim::test {
@@ -43,16 +45,14 @@ std::string read_all(const std::string& path) {
     return s.str();
 }
 
-// The reference: pairs of single reads, as Platform::read_pairs makes them.
-ReadPair pairs_read_singly(Machine& m, uint32_t address, uint32_t max_pairs, uint8_t stop) {
-    ReadPair pair{};
-    for (uint32_t k = 0; k < max_pairs; ++k) {
-        pair.first = m.rd8(address);
-        pair.second = m.rd8(address);
-        if (pair.first == pair.second || (pair.second & stop) != 0) break;
+// The reference: the seam's own poll, pairs of single reads.
+class ReadingSingly final : public SimPlatform {
+public:
+    using SimPlatform::SimPlatform;
+    ReadPair read_pairs(uint32_t address, uint32_t max_pairs, uint8_t stop) override {
+        return Platform::read_pairs(address, max_pairs, stop);
     }
-    return pair;
-}
+};
 
 Outcome run(const PollCase& c, bool bulk, const TempDir& dir) {
     MachineConfig cfg = machine_with({card_with(c.family.name, c.faults, patterned())});
@@ -76,8 +76,11 @@ Outcome run(const PollCase& c, bool bulk, const TempDir& dir) {
                 break;
         }
         const uint32_t address = kWindow + offset;
-        out.pair = bulk ? bus.m.read_pairs(address, c.max_pairs, c.stop)
-                        : pairs_read_singly(bus.m, address, c.max_pairs, c.stop);
+        vv::test::NullFrontend frontend;
+        SimPlatform in_one_step(bus.m, frontend);
+        ReadingSingly singly(bus.m, frontend);
+        Platform& platform = bulk ? static_cast<Platform&>(in_one_step) : singly;
+        out.pair = platform.read_pairs(address, c.max_pairs, c.stop);
     } catch (const PowerCut&) {
         out.cut = true;
     }
