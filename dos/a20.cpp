@@ -6,10 +6,22 @@
 namespace vv::dos {
 namespace {
 
-// The keyboard controller's output port: A20 gate (bit 1) on or off, the
-// other bits as a running PC holds them.
-constexpr uint8_t kKbcA20On = 0xDF;
-constexpr uint8_t kKbcA20Off = 0xDD;
+// The keyboard controller: status (bit 0 output buffer full, bit 1 input
+// buffer full), commands D0h (read the output port) and D1h (write it), the
+// null command FFh. The output port's bit 1 gates A20; its bit 0 low resets
+// the PC, so a value read without it is not trusted.
+constexpr uint16_t kKbcData = 0x60;
+constexpr uint16_t kKbcStatus = 0x64;
+constexpr uint8_t kOutputFull = 0x01;
+constexpr uint8_t kInputFull = 0x02;
+constexpr uint8_t kReadOutputPort = 0xD0;
+constexpr uint8_t kWriteOutputPort = 0xD1;
+constexpr uint8_t kNullCommand = 0xFF;
+constexpr uint8_t kOutputA20 = 0x02;
+constexpr uint8_t kOutputNoReset = 0x01;
+constexpr uint32_t kKbcPatience = 65536;  // status reads before giving up
+// Gates switch A20 some time after the write: checks before taking it as off.
+constexpr uint32_t kA20Patience = 1024;
 
 constexpr uint16_t kXmsInstalled = 0x4300;  // INT 2Fh: AL = 80h when a driver is there
 constexpr uint16_t kXmsEntry = 0x4310;      // INT 2Fh: the driver's entry in ES:BX
@@ -24,6 +36,9 @@ constexpr uint8_t kPort92A20 = 0x02;
 constexpr uint8_t kPort92Reset = 0x01;
 
 uint32_t xms_entry = 0;  // offset in the low word, segment in the high word
+// As found, to be written back: the keyboard controller's output port, port 92h.
+uint8_t output_port_found = 0;
+uint8_t port92_found = 0;
 
 uint8_t in8(uint16_t port) {
     uint8_t value;
@@ -32,6 +47,55 @@ uint8_t in8(uint16_t port) {
 }
 
 void out8(uint16_t port, uint8_t value) { asm volatile("outb %b0, %w1" : : "a"(value), "Nd"(port)); }
+
+// The keyboard's interrupt handler talks to the controller too: with
+// interrupts on it could take the output port's byte or slip its own
+// command between D1h and the data byte.
+uint16_t interrupts_off() {
+    uint16_t flags;
+    asm volatile("pushfw\n\tcli\n\tpopw %0" : "=r"(flags) : : "memory");
+    return flags;
+}
+
+void interrupts_back(uint16_t flags) {
+    if ((flags & 0x0200) != 0) asm volatile("sti" : : : "memory");
+}
+
+bool kbc_wait(uint8_t mask, uint8_t wanted) {
+    for (uint32_t k = 0; k < kKbcPatience; ++k)
+        if ((in8(kKbcStatus) & mask) == wanted) return true;
+    return false;
+}
+
+bool kbc_read_output(uint8_t* value) {
+    const uint16_t flags = interrupts_off();
+    bool read = kbc_wait(kInputFull, 0);
+    if (read) {
+        out8(kKbcStatus, kReadOutputPort);
+        read = kbc_wait(kOutputFull, kOutputFull);
+        if (read) *value = in8(kKbcData);
+    }
+    interrupts_back(flags);
+    return read && (*value & kOutputNoReset) != 0;
+}
+
+void kbc_write_output(uint8_t value) {
+    const uint16_t flags = interrupts_off();
+    kbc_wait(kInputFull, 0);
+    out8(kKbcStatus, kWriteOutputPort);
+    kbc_wait(kInputFull, 0);
+    out8(kKbcData, value);
+    kbc_wait(kInputFull, 0);
+    out8(kKbcStatus, kNullCommand);  // some controllers need it before they act
+    kbc_wait(kInputFull, 0);
+    interrupts_back(flags);
+}
+
+bool a20_came_on() {
+    for (uint32_t k = 0; k < kA20Patience; ++k)
+        if (a20_is_on()) return true;
+    return false;
+}
 
 bool xms_found() {
     IntRegs r = regs();
@@ -63,11 +127,6 @@ bool bios_call(uint16_t function) {
     return !r.carry() && r.ah() == 0;
 }
 
-void port92(bool on) {
-    const uint8_t now = static_cast<uint8_t>(in8(kSystemControl) & ~kPort92Reset);
-    out8(kSystemControl, on ? static_cast<uint8_t>(now | kPort92A20)
-                            : static_cast<uint8_t>(now & ~kPort92A20));
-}
 
 }  // namespace
 
@@ -81,24 +140,36 @@ bool a20_is_on() {
     return on;
 }
 
+// Each means tried is undone at once when A20 stays off, so a PC that
+// cannot switch it is left as it was found.
 A20Means a20_enable() {
-    const bool was_on = a20_is_on();
-    a20_keyboard(kKbcA20On);
-    if (was_on) return A20Means::found_on;
-    if (a20_is_on()) return A20Means::keyboard;
-    if (xms_found() && xms_call(kXmsLocalEnable) && a20_is_on()) return A20Means::xms;
-    if (bios_call(kBiosA20On) && a20_is_on()) return A20Means::bios;
-    port92(true);
-    if (a20_is_on()) return A20Means::port92;
+    if (a20_is_on()) return A20Means::found_on;
+    if (kbc_read_output(&output_port_found)) {
+        kbc_write_output(static_cast<uint8_t>(output_port_found | kOutputA20));
+        if (a20_came_on()) return A20Means::keyboard;
+        kbc_write_output(output_port_found);
+    }
+    if (xms_found() && xms_call(kXmsLocalEnable)) {
+        if (a20_came_on()) return A20Means::xms;
+        xms_call(kXmsLocalDisable);
+    }
+    if (bios_call(kBiosA20On)) {
+        if (a20_came_on()) return A20Means::bios;
+        bios_call(kBiosA20Off);
+    }
+    port92_found = static_cast<uint8_t>(in8(kSystemControl) & ~kPort92Reset);
+    out8(kSystemControl, static_cast<uint8_t>(port92_found | kPort92A20));
+    if (a20_came_on()) return A20Means::port92;
+    out8(kSystemControl, port92_found);
     return A20Means::none;
 }
 
 void a20_restore(A20Means means) {
     switch (means) {
-    case A20Means::keyboard: a20_keyboard(kKbcA20Off); break;
+    case A20Means::keyboard: kbc_write_output(output_port_found); break;
     case A20Means::xms: xms_call(kXmsLocalDisable); break;
     case A20Means::bios: bios_call(kBiosA20Off); break;
-    case A20Means::port92: port92(false); break;
+    case A20Means::port92: out8(kSystemControl, port92_found); break;
     case A20Means::found_on:
     case A20Means::none: break;
     }

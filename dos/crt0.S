@@ -72,8 +72,12 @@ on_break:
 # over our screen: Fail (AL = 3) when DOS allows it (AH bit 3), else Ignore
 # (bit 5) with the call marked failed for dos/intcall.S to report. Never
 # Abort, which would end the program without its clean-up (the card's ROM
-# base left set, a chip half programmed). A DOS that allows neither is given
-# Retry a few times, then Fail, which it turns into its own Abort.
+# base left set, a chip half programmed, INT 0Dh pointing into freed
+# memory). A DOS that allows neither is given Retry a few times; then the
+# handler returns to the program itself, which DOS allows: its own return
+# frame dropped, the registers of the INT 21h call taken back, and the call
+# ended failed (carry, 53h "fail on INT 24h"). DOS is whole again at the
+# program's next call above 0Ch.
         .globl critical_ignored, critical_retries
 on_critical_error:
         testb   $0x08, %ah
@@ -86,11 +90,28 @@ on_critical_error:
 .Lretry:
         incb    %cs:critical_retries
         cmpb    $3, %cs:critical_retries
-        ja      .Lanswer_fail
+        ja      .Lback_to_program
         movb    $1, %al
         iret
 .Lanswer_fail:
         movb    $3, %al
+        iret
+.Lback_to_program:
+        addw    $6, %sp                 # DOS's IRET frame
+        popw    %ax
+        popw    %bx
+        popw    %cx
+        popw    %dx
+        popw    %si
+        popw    %di
+        popw    %bp
+        popw    %ds
+        popw    %es
+        movw    $0x53, %ax
+        pushw   %bp
+        movw    %sp, %bp
+        orw     $0x0001, 6(%bp)         # the call's flags, above BP, IP and CS
+        popw    %bp
         iret
 
         .section .data.start, "aw"

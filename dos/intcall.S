@@ -36,7 +36,6 @@
         cmpb    $0, %cs:unreal_open
         je      3f
         call    unreal_limits
-        movl    $0, %cs:fault_at
 3:
         # A disk error that the critical-error handler answered Ignore: DOS
         # says the call worked; it did not ("fail on INT 24h", carry set).

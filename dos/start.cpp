@@ -16,6 +16,8 @@ extern "C" uint8_t dos_start() {
 
 namespace vv::dos {
 
+void (*abandon_cleanup)() = nullptr;
+
 void exit_program(uint8_t code) {
     asm volatile("int $0x21" : : "a"(static_cast<uint16_t>(0x4C00 | code)) : "memory");
     __builtin_unreachable();
@@ -23,13 +25,11 @@ void exit_program(uint8_t code) {
 
 }  // namespace vv::dos
 
-// Reached only through a broken object. Says so and ends the program with
-// ERRORLEVEL 255, outside the program's own codes 0-7.
+// Reached only through a broken object. Says so and ends the program
+// through its clean-up with ERRORLEVEL 255, outside the program's own codes.
 extern "C" void __cxa_pure_virtual() {
     static const char message[] = "VEROVAVE: internal error (pure virtual call)\r\n$";
-    asm volatile("movb $0x09, %%ah\n\tint $0x21\n\tmovw $0x4CFF, %%ax\n\tint $0x21"
-                 :
-                 : "d"(message)
-                 : "ax", "memory");
-    __builtin_unreachable();
+    asm volatile("movb $0x09, %%ah\n\tint $0x21" : : "d"(message) : "ax", "memory");
+    if (vv::dos::abandon_cleanup != nullptr) vv::dos::abandon_cleanup();
+    vv::dos::exit_program(255);
 }

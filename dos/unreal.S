@@ -32,10 +32,10 @@ OLD_ES: .word 0
 OLD_GS: .word 0
 OLD_FS: .word 0
 
-        .globl unreal_open, fault_at
+        .globl unreal_open
 unreal_open:    .byte 0                 # the limits are to be kept
+nmi_guard:      .byte 0                 # NMI was on at start: masked around each switch
 old_int0d:      .long 0                 # offset, segment
-fault_at:       .long 0                 # IP, CS of the last fault taken as ours
 
         .section .text.unreal, "ax"
 
@@ -67,11 +67,19 @@ unreal_start:
         movw    %ax, %es
         movl    %es:0x34, %eax
         movl    %eax, old_int0d
-        movl    $0, fault_at
         movw    $0x250D, %ax
         movw    $on_limit_fault, %dx
         int     $0x21
         movzwl  %sp, %esp               # a BIOS or DOS may return it dirty
+
+        # NMI's mask is bit 7 of the CMOS index port, which only some
+        # chipsets read back: NMI is masked around the switches only when
+        # port 70h says it is on; one that reads FFh (write-only, as on the
+        # AT) or masked is left alone, so NMI always ends as it started.
+        inb     $0x70, %al
+        notb    %al
+        shrb    $7, %al
+        movb    %al, nmi_guard
 
         call    unreal_limits
         movb    $1, unreal_open
@@ -88,6 +96,8 @@ unreal_start:
 # (dos/intcall.S), since BIOS and DOS code may reload 64 KB limits. A 16-bit
 # near call; every register and the flags are kept; NMI is masked while the
 # processor is in protected mode, where its real-mode vector means nothing.
+# Each write to port 70h is followed by a read of 71h, as the RT/CMOS RAM
+# needs, and leaves the index at status register D, where BIOSes keep it.
         .globl unreal_limits
 unreal_limits:
         pushfw
@@ -97,8 +107,12 @@ unreal_limits:
         pushw   %gs
         pushl   %eax
         cli
+        cmpb    $0, %cs:nmi_guard
+        je      0f
         movb    $0x8D, %al              # NMI off (bit 7), CMOS index D
         outb    %al, $0x70
+        inb     $0x71, %al
+0:
         lgdtl   %cs:gdt_ptr
 
         movl    %cr0, %eax
@@ -117,8 +131,12 @@ unreal_limits:
         movl    %eax, %cr0
         jmp     2f
 2:
+        cmpb    $0, %cs:nmi_guard
+        je      3f
         movb    $0x0D, %al              # NMI on again
         outb    %al, $0x70
+        inb     $0x71, %al
+3:
         popl    %eax
         popw    %gs
         popw    %fs
@@ -127,10 +145,11 @@ unreal_limits:
         popfw
         ret
 
-# INT 0Dh while the window is open: unless IRQ5 is in service (the PIC's
-# in-service register, OCW3 0Bh), a read met a lost limit: load the limits
-# again and let the read run again. The same instruction faulting twice in a
-# row is not ours to mend and goes to the vector found at start.
+# INT 0Dh while the window is open: a fault of this program's own code is
+# a read that met a lost limit (it makes no other), so the limits are loaded
+# again and the read runs again, as often as they are lost. IRQ5 in service
+# (the PIC's in-service register, OCW3 0Bh) or a fault elsewhere belongs to
+# the vector found at start.
 on_limit_fault:
         pushl   %eax
         movb    $0x0B, %al
@@ -142,49 +161,19 @@ on_limit_fault:
         je      .Lpass_on
         pushw   %bp
         movw    %sp, %bp
-        movl    6(%bp), %eax            # the faulting IP and CS
+        movw    8(%bp), %ax             # the faulting CS, above BP, EAX and IP
         popw    %bp
-        cmpl    %eax, %cs:fault_at
-        je      .Lgive_up
-        movl    %eax, %cs:fault_at
+        pushw   %bx
+        movw    %cs, %bx
+        cmpw    %ax, %bx
+        popw    %bx
+        jne     .Lpass_on
         popl    %eax
         call    unreal_limits
         iret
-.Lgive_up:
-        movl    $0, %cs:fault_at
 .Lpass_on:
         popl    %eax
         ljmp    *%cs:old_int0d
-
-# The keyboard controller's output port: command D1h, the value given (DFh
-# sets the A20 gate, DDh clears it), then the null command FFh. Every
-# register is kept. Called from C++ (calll, retl).
-        .globl a20_keyboard
-a20_keyboard:
-        pushal
-        movl    36(%esp), %ebx          # above 32 bytes of registers and the return
-        call    a20_wait
-        movb    $0xD1, %al
-        outb    %al, $0x64
-        call    a20_wait
-        movb    %bl, %al
-        outb    %al, $0x60
-        call    a20_wait
-        movb    $0xFF, %al
-        outb    %al, $0x64
-        call    a20_wait
-        popal
-        retl
-
-# Reads the status port until its input-buffer-full bit (1) is clear, at
-# most 65,536 times (CX counts down from 0); then goes on either way.
-a20_wait:
-        xorw    %cx, %cx
-1:
-        inb     $0x64, %al
-        testb   $0x02, %al
-        loopnz  1b
-        ret
 
         .globl unreal_close
 unreal_close:

@@ -68,7 +68,9 @@ Machine::Machine(const MachineConfig& config)
       a20_port92_only_(config.a20_port92_only),
       dos_fail_allowed_(config.dos_fail_allowed),
       dos_version_(config.dos_version),
-      read_budget_{config.diskettes[0].read_error_after, config.diskettes[1].read_error_after} {
+      dos_pc_(config.dos_pc),
+      read_budget_{config.diskettes[0].read_error_after, config.diskettes[1].read_error_after},
+      write_budget_{config.diskettes[0].write_error_after, config.diskettes[1].write_error_after} {
     for (const CardConfig& c : config.cards) {
         cards_.push_back(std::make_unique<PciCard>(c));
         locks_.push_back(std::make_unique<FlashLock>());
@@ -326,14 +328,28 @@ DiskStatus Machine::disk_read(uint8_t drive, uint8_t cylinder, uint8_t head, uin
     return s;
 }
 
-bool Machine::diskette_file_read(uint8_t drive, size_t count) {
-    if (drive >= 2 || read_budget_[drive] < 0) return true;
-    if (static_cast<uint64_t>(read_budget_[drive]) < count) {
-        read_budget_[drive] = 0;
+namespace {
+
+// Bytes left before a diskette's error (-1: none): false for the transfer
+// that reaches it, and for every one after.
+bool within_budget(int64_t* budget, size_t count) {
+    if (*budget < 0) return true;
+    if (static_cast<uint64_t>(*budget) < count) {
+        *budget = 0;
         return false;
     }
-    read_budget_[drive] -= static_cast<int64_t>(count);
+    *budget -= static_cast<int64_t>(count);
     return true;
+}
+
+}  // namespace
+
+bool Machine::diskette_file_read(uint8_t drive, size_t count) {
+    return drive >= 2 || within_budget(&read_budget_[drive], count);
+}
+
+bool Machine::diskette_file_write(uint8_t drive, size_t count) {
+    return drive >= 2 || within_budget(&write_budget_[drive], count);
 }
 
 uint8_t Machine::drive_of(const char* dos_name) const {

@@ -93,9 +93,12 @@ public:
     bool a20_port92_only() const { return a20_port92_only_; }
     bool dos_fail_allowed() const { return dos_fail_allowed_; }
     uint16_t dos_version() const { return dos_version_; }  // major * 256 + minor
+    const DosPcBoard& dos_pc() const { return dos_pc_; }
     // A DOS read of `count` bytes from a file on diskette `drive` (0 = A:):
     // false when it meets the diskette's read error.
     bool diskette_file_read(uint8_t drive, size_t count);
+    // A DOS write of `count` bytes: false when it meets the write error.
+    bool diskette_file_write(uint8_t drive, size_t count);
     // The drive (0 = A:) a DOS-style name lies on.
     uint8_t drive_of(const char* dos_name) const;
     // The host path of a DOS-style name; false when its drive is unknown,
@@ -247,7 +250,9 @@ private:
     bool a20_port92_only_ = false;
     bool dos_fail_allowed_ = true;
     uint16_t dos_version_ = 0x0500;
+    DosPcBoard dos_pc_;
     std::array<int64_t, 2> read_budget_{};  // bytes left before the read error; -1: none
+    std::array<int64_t, 2> write_budget_{};
     bool powered_off_ = false;
 
     std::FILE* trace_ = nullptr;

@@ -73,6 +73,11 @@ public:
         if (at != drives_.end() && !machine_.diskette_file_read(at->second, size)) return 0;
         return HostPlatform::file_read(handle, buffer, size);
     }
+    size_t file_write(int handle, const void* buffer, size_t size) override {
+        const auto at = drives_.find(handle);
+        if (at != drives_.end() && !machine_.diskette_file_write(at->second, size)) return 0;
+        return HostPlatform::file_write(handle, buffer, size);
+    }
 
 protected:
     bool resolve(const char* name, std::string* path) override {

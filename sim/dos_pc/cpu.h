@@ -31,6 +31,13 @@ inline uint32_t linear(uint16_t segment, uint16_t offset) {
     return static_cast<uint32_t>(segment) * 16 + offset;
 }
 
+// The program broke a rule of the PC that this PC forgives but a real one
+// does not (a port order, something left changed at its end); what() names
+// it. The run ends with the emulator's own exit code too.
+struct Finding : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 struct Regs;
 // Ends the run: interrupt `number` with the function in AH/AL is not here.
 [[noreturn]] void not_provided(uint8_t number, const Regs& regs);
@@ -79,6 +86,9 @@ protected:
     ~MemoryDevice() = default;
 };
 
+// Interrupt 13 is the processor's limit fault in real mode and IRQ5's vector.
+constexpr uint8_t kLimitFaultVector = 0x0D;
+
 struct RamRange {
     uint32_t base;
     uint32_t size;
@@ -91,8 +101,33 @@ public:
     Cpu(const Cpu&) = delete;
     Cpu& operator=(const Cpu&) = delete;
 
-    void map_device(uint32_t base, uint64_t size, MemoryDevice& device);
+    // `device` is given offsets from `device_base` (its base by default).
+    void map_device(uint32_t base, uint64_t size, MemoryDevice& device,
+                    uint32_t device_base = ~0u);
     void attach(Devices& devices);
+
+    // The interrupt vector table: each vector points at a stub of the BIOS
+    // area, `int n; iret`, whose `int n` the devices serve. An `int n`
+    // whose vector the program changed goes through the table, as the
+    // processor does: flags, CS and IP pushed, IF and TF cleared.
+    void fill_vector_table();
+    uint32_t vector(uint8_t number);  // segment in the high word
+    static uint32_t own_vector(uint8_t number);
+
+    // The big segment limits of the program's unreal mode, which this PC
+    // keeps a record of (Unicorn checks no real-mode limit). Before run():
+    // reads above the HMA will know their instruction. lose_limits() takes
+    // them away (a TSR or BIOS back from protected mode with 64 KB limits);
+    // the next read there is abandoned by limit_fault() and raises #GP at
+    // its instruction through vector 0Dh; the program's next switch to
+    // protected mode gives them back.
+    void watch_limits();
+    void lose_limits() { limits_lost_ = true; }
+    bool limits_lost() const { return limits_lost_; }
+    void limit_fault();
+    // The interrupt flag, from a hook.
+    bool interrupts_on();
+    uint16_t bp();
     // Every interrupt service returns with garbage in the high word of ESP,
     // as some BIOSes leave it.
     void dirty_esp_after_interrupts() { dirty_esp_ = true; }
@@ -120,6 +155,12 @@ private:
     template <class F>
     void guarded(F&& f);
     static void on_interrupt(uc_struct* uc, uint32_t number, void* self);
+    static void on_instruction(uc_struct* uc, uint64_t address, uint32_t size, void* self);
+    bool in_stub();
+    void through_table(uint8_t number, uint32_t target);
+    void through_table_at(uint8_t number, uint32_t target, const Frame& from);
+    void raise_limit_fault();
+    void give_limits_back();
     static uint32_t on_in(uc_struct* uc, uint32_t port, int size, void* self);
     static void on_out(uc_struct* uc, uint32_t port, int size, uint32_t value, void* self);
     static uint64_t on_read(uc_struct* uc, uint64_t offset, unsigned size, void* mapping);
@@ -131,6 +172,7 @@ private:
     struct Mapping {
         Cpu* cpu;
         MemoryDevice* device;
+        uint64_t offset;  // added to Unicorn's offset within the mapping
     };
 
     uc_struct* uc_ = nullptr;
@@ -139,6 +181,15 @@ private:
     std::vector<std::unique_ptr<Mapping>> mappings_;
     std::exception_ptr stopped_by_;
     bool stopped_ = false;
+
+    bool limits_lost_ = false;
+    bool fault_due_ = false;  // limit_fault() stopped the processor
+    bool limits_back_ = false;  // the watch saw the mode switch
+    bool protected_seen_ = false;
+    Frame at_fault_{};
+    Frame after_switch_{};
+    uint32_t repeated_faults_ = 0;  // at one instruction, none of them mended
+    uint64_t watch_hook_ = 0;
 };
 
 }  // namespace vv::sim::dospc

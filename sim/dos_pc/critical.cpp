@@ -5,7 +5,7 @@
 namespace vv::sim::dospc {
 namespace {
 
-constexpr uint32_t kVectorTable = 0x24 * 4;
+constexpr uint8_t kCriticalVector = 0x24;
 constexpr uint16_t kStubSegment = 0xF000;
 constexpr uint16_t kStubOffset = 0xFF00;
 
@@ -25,30 +25,36 @@ constexpr int kMaxRetries = 64;
 
 }  // namespace
 
-CriticalErrors::CriticalErrors(Cpu& cpu, std::function<void(Regs&)> redo, bool fail_allowed)
-    : cpu_(cpu), redo_(std::move(redo)), fail_allowed_(fail_allowed) {
+CriticalErrors::CriticalErrors(Cpu& cpu, std::function<void(Regs&)> redo, bool fail_allowed,
+                               bool ignore_allowed)
+    : cpu_(cpu), redo_(std::move(redo)), fail_allowed_(fail_allowed), ignore_allowed_(ignore_allowed) {
     const uint8_t stub[] = {0xCD, kCriticalReturn};  // INT F1h
     cpu_.write(linear(kStubSegment, kStubOffset), stub, sizeof stub);
 }
 
 void CriticalErrors::raise(Regs& r, const DiskCritical& error) {
-    uint16_t vector[2] = {};
-    cpu_.read(kVectorTable, vector, sizeof vector);
-    if (vector[0] == 0 && vector[1] == 0)
+    const uint32_t handler = cpu_.vector(kCriticalVector);
+    if (handler == Cpu::own_vector(kCriticalVector))
         throw Unprovided("a critical error without the program's INT 24h handler (DOS would ask "
                          "\"Abort, Retry, Fail?\") is not provided by the emulated PC");
     if (!retrying_) retries_ = 0;
     pending_ = true;
     call_ = r;
     after_call_ = cpu_.frame();
-    allowed_ = static_cast<uint8_t>(kRetryAllowed | kIgnoreAllowed | (fail_allowed_ ? kFailAllowed : 0));
-    // The handler's IRET frame: flags, then the stub's CS:IP.
+    allowed_ = static_cast<uint8_t>(kRetryAllowed | (ignore_allowed_ ? kIgnoreAllowed : 0) |
+                                    (fail_allowed_ ? kFailAllowed : 0));
+    // From the handler's SP up: the IRET into DOS (the stub), AX BX CX DX
+    // SI DI BP DS ES of the call, the call's own IRET frame.
     Cpu::Frame in_handler = after_call_;
-    const uint16_t frame[3] = {kStubOffset, kStubSegment, static_cast<uint16_t>(r.eflags)};
+    const auto flags = static_cast<uint16_t>(r.eflags);
+    const uint16_t frame[15] = {kStubOffset, kStubSegment, flags,
+                                r.ax(), r.bx(), r.cx(), r.dx(), r.si(), r.di(), cpu_.bp(),
+                                r.ds, r.es,
+                                after_call_.ip, after_call_.cs, flags};
     in_handler.sp = static_cast<uint16_t>(after_call_.sp - sizeof frame);
     cpu_.write(linear(in_handler.ss, in_handler.sp), frame, sizeof frame);
-    in_handler.ip = vector[0];
-    in_handler.cs = vector[1];
+    in_handler.ip = static_cast<uint16_t>(handler);
+    in_handler.cs = static_cast<uint16_t>(handler >> 16);
     cpu_.resume(in_handler);
     r.set_ah(static_cast<uint8_t>(allowed_ | kDataArea | (error.write ? kWrite : 0)));
     r.set_al(error.drive);

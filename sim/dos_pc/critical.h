@@ -1,7 +1,9 @@
 // DOS's critical errors: a disk error under a file call goes to the
 // program's INT 24h handler, which answers Ignore, Retry, Abort or Fail,
 // and DOS acts on the answer by its rules (an answer that is not allowed
-// becomes Fail, a Fail that is not allowed becomes Abort).
+// becomes Fail, a Fail that is not allowed becomes Abort). The handler's
+// stack is DOS's: its return into DOS, the registers of the INT 21h call,
+// that call's return, so a handler may also return to the program itself.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -25,9 +27,11 @@ constexpr int kAbortedExitCode = 0;
 
 class CriticalErrors {
 public:
-    // `redo` runs the INT 21h call again (Retry); `fail_allowed` is the DOS
-    // version's answer to whether Fail is offered.
-    CriticalErrors(Cpu& cpu, std::function<void(Regs&)> redo, bool fail_allowed);
+    // `redo` runs the INT 21h call again (Retry); `fail_allowed` and
+    // `ignore_allowed` are the DOS version's answers to whether they are
+    // offered.
+    CriticalErrors(Cpu& cpu, std::function<void(Regs&)> redo, bool fail_allowed,
+                   bool ignore_allowed);
 
     // A call with registers `call` met `error`: the processor goes on in the
     // program's handler, `r` holding what DOS gives it.
@@ -40,6 +44,7 @@ private:
     Cpu& cpu_;
     std::function<void(Regs&)> redo_;
     bool fail_allowed_;
+    bool ignore_allowed_;
     bool pending_ = false;
     bool retrying_ = false;
     Regs call_{};

@@ -202,6 +202,8 @@ void DosFileFunctions::write(Regs& r) {
             return fail(r, kErrAccessDenied);
         return succeed(r, 0);
     }
+    if (open_[k].device == nullptr && !machine_.diskette_file_write(open_[k].drive, r.cx()))
+        throw DiskCritical{open_[k].drive, true, kCriticalWriteFault};
     std::vector<uint8_t> data(r.cx());
     cpu_.read(linear(r.ds, r.dx()), data.data(), data.size());
     succeed(r, static_cast<uint16_t>(files_.write(k, data.data(), data.size())));

@@ -16,6 +16,7 @@ namespace vv::sim::dospc {
 
 constexpr uint16_t kFirstFileHandle = 5;
 constexpr uint8_t kCriticalDataError = 0x04;  // the handler's DI: a bad sector (CRC)
+constexpr uint8_t kCriticalWriteFault = 0x0A;  // the handler's DI: the write failed
 
 class DosFileFunctions {
 public:

@@ -19,12 +19,14 @@ DosPc::DosPc(Machine& machine, host::Frontend& frontend, const ComProgram& progr
       frontend_(frontend),
       cpu_({{0, kVideoBase}, {kVideoBase + kVideoSize, kHighBase - (kVideoBase + kVideoSize)}}),
       video_(cpu_),
-      ports_(machine),
+      ports_(machine, [this] { return cpu_.interrupts_on(); }),
       high_(cpu_, machine, ports_),
       memory_(kFirstFreeSegment, kConventionalEnd),
       bios_(cpu_, machine, [this] { return wait_key(); }),
       dos_(cpu_, machine, video_, frontend, memory_),
-      critical_(cpu_, [this](Regs& r) { dos_call(r); }, machine.dos_fail_allowed()) {
+      critical_(cpu_, [this](Regs& r) { dos_call(r); }, machine.dos_fail_allowed(),
+                machine.dos_pc().dos_ignore_allowed) {
+    cpu_.fill_vector_table();
     // DOS gives a .COM program the largest block there is.
     const uint16_t env = memory_.allocate(kEnvParagraphs).segment;
     const uint16_t largest = memory_.allocate(kAllMemory).largest;
@@ -35,6 +37,7 @@ DosPc::DosPc(Machine& machine, host::Frontend& frontend, const ComProgram& progr
     cpu_.write(static_cast<uint32_t>(psp_) * 16 + kComStack, &no_return, 2);
     cpu_.attach(*this);
     if (machine.bios_dirties_esp()) cpu_.dirty_esp_after_interrupts();
+    at_start_.emplace(cpu_, machine_);
 }
 
 // The DOS program ignores Ctrl-C and Ctrl-Break for its whole run and cannot
@@ -47,10 +50,25 @@ int DosPc::run() {
         cpu_.run(psp_, kComStart, kComStack);
     } catch (const ProgramExit& e) {
         code = e.code;
+        terminated();
     }
     show_changes();
     frontend_.flash_busy(false);
     return code;
+}
+
+// DOS's end of a program: the vectors of 22h (where DOS goes on), 23h and
+// 24h back from the PSP. Then what the program must have put back.
+void DosPc::terminated() {
+    uint16_t saved[6] = {};
+    cpu_.read(linear(psp_, kPspSavedVectors), saved, sizeof saved);
+    for (uint8_t k = 0; k < 3; ++k)
+        cpu_.write(4u * (kTerminateVector + k), &saved[2 * k], 4);
+    if (cpu_.vector(kTerminateVector) != Cpu::own_vector(kTerminateVector))
+        throw Unprovided("a program's own terminate address (PSP:0Ah) is not provided by the "
+                         "emulated PC");
+    const std::string change = at_start_->first_change(cpu_, machine_, ports_, irq5_calls_);
+    if (!change.empty()) throw Finding("the program ended and " + change);
 }
 
 uint16_t DosPc::wait_key() {
@@ -69,6 +87,9 @@ void DosPc::show_changes() {
 void DosPc::interrupt(uint8_t number, Regs& r) {
     show_changes();
     switch (number) {
+    case kLimitFaultVector:  // IRQ5's owner: a sound card's or printer's driver
+        ++irq5_calls_;
+        return;
     case 0x10:
         video_.int10(r);
         show_changes();

@@ -4,6 +4,7 @@
 // as the built-in program, so both runs can be compared access for access.
 #pragma once
 #include <cstdint>
+#include <optional>
 
 #include "host/frontend.h"
 #include "sim/dos_pc/bios.h"
@@ -12,6 +13,7 @@
 #include "sim/dos_pc/dos_memory.h"
 #include "sim/dos_pc/dos_services.h"
 #include "sim/dos_pc/high_memory.h"
+#include "sim/dos_pc/left_as_found.h"
 #include "sim/dos_pc/ports.h"
 #include "sim/dos_pc/program.h"
 #include "sim/dos_pc/video.h"
@@ -38,6 +40,7 @@ private:
     uint16_t wait_key();
     void show_changes();
     void dos_call(dospc::Regs& regs);
+    void terminated();
 
     Machine& machine_;
     host::Frontend& frontend_;
@@ -50,6 +53,8 @@ private:
     dospc::DosServices dos_;
     dospc::CriticalErrors critical_;
     uint16_t psp_ = 0;
+    std::optional<dospc::LeftAsFound> at_start_;
+    uint32_t irq5_calls_ = 0;  // IRQ5's owner's handler, called through vector 0Dh
 };
 
 }  // namespace vv::sim

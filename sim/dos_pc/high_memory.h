@@ -1,6 +1,8 @@
 // Memory above 1 MB: the machine's bus, where the cards decode their
 // windows and expansion ROMs. Each read the processor makes there is one
 // machine read of its size, so a busy chip toggles from one to the next.
+// Beyond the HMA a read needs the big segment limits: with them lost it
+// never reaches the bus and raises #GP instead (Cpu::limit_fault).
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -16,6 +18,8 @@ constexpr uint64_t kHighSize = 0x100000000ull - kHighBase;
 // The first 64 KB above 1 MB (less 16 bytes) that real mode reaches with
 // A20 on, as FFFF:0010 to FFFF:FFFF: RAM, not the bus.
 constexpr uint32_t kHmaEnd = 0x10FFF0;
+// Above it only a segment with a 4 GB limit reaches (unreal mode).
+constexpr uint32_t kBeyondRealMode = 0x110000;
 
 class HighMemory final : public MemoryDevice {
 public:
@@ -28,6 +32,10 @@ private:
     Cpu& cpu_;
     Machine& machine_;
     const Ports& ports_;
+    // Window reads so far, and the counts after which the limits are lost.
+    uint64_t bus_reads_ = 0;
+    std::vector<uint64_t> limit_losses_;
+    size_t next_loss_ = 0;
     std::vector<uint8_t> hma_ = std::vector<uint8_t>(kHmaEnd - kHighBase, 0);
 };
 

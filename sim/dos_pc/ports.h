@@ -1,34 +1,36 @@
 // The PC's I/O space: the machine's ports (the cards' control and command
-// ports, the delay port 0xEB) and, for the program's A20 routine, the
-// keyboard controller and port 92h; the CMOS index port 70h, whose bit 7
-// masks NMI.
+// ports, the delay port 0xEB); the A20 gates (keyboard controller, port
+// 92h); the RT/CMOS RAM with the NMI mask; the interrupt controller's
+// in-service register.
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <string>
 
+#include "sim/dos_pc/a20_gates.h"
+#include "sim/dos_pc/cmos.h"
 #include "sim/machine.h"
 
 namespace vv::sim::dospc {
 
 class Ports {
 public:
-    explicit Ports(Machine& machine) : machine_(machine) {}
+    // `interrupts_on` tells the processor's IF at an access that depends on it.
+    explicit Ports(Machine& machine, std::function<bool()> interrupts_on = [] { return false; });
 
     uint32_t in(uint16_t port, int size);
     void out(uint16_t port, int size, uint32_t value);
-    // The address line A20: off after the BIOS, as DOS without HIMEM leaves it.
-    bool a20() const { return a20_; }
-    // The last CMOS index written to port 70h had bit 7 set.
-    bool nmi_masked() const { return nmi_masked_; }
+    bool a20() const { return gates_.a20(); }
+    bool nmi_masked() const { return cmos_.nmi_masked(); }
+
+    // What the program left changed on the board: empty when nothing.
+    std::string changed_since_start() const;
 
 private:
-    void keyboard_command(uint8_t command);
-    void keyboard_data(uint8_t value);
-    void set_output_port(uint8_t value);
-
     Machine& machine_;
-    bool a20_ = false;
-    bool nmi_masked_ = false;
-    bool output_port_next_ = false;  // command D1h: the next data byte is the output port
+    std::function<bool()> interrupts_on_;
+    A20Gates gates_;
+    Cmos cmos_;
 };
 
 }  // namespace vv::sim::dospc

@@ -76,6 +76,11 @@ void place_com(Cpu& cpu, const ComProgram& program, uint16_t env, uint16_t psp, 
     p[kPspMemoryEnd] = static_cast<uint8_t>(end);
     p[kPspMemoryEnd + 1] = static_cast<uint8_t>(end >> 8);
     for (size_t k = 0; k < sizeof kHandleTable; ++k) p[kPspHandles + k] = kHandleTable[k];
+    for (uint8_t k = 0; k < 3; ++k) {
+        const uint32_t v = cpu.vector(static_cast<uint8_t>(kTerminateVector + k));
+        for (int b = 0; b < 4; ++b)
+            p[kPspSavedVectors + 4 * k + b] = static_cast<uint8_t>(v >> (8 * b));
+    }
     p[kPspEnvironment] = static_cast<uint8_t>(env);
     p[kPspEnvironment + 1] = static_cast<uint8_t>(env >> 8);
     p[kPspDosCall] = 0xCD;

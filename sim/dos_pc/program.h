@@ -30,6 +30,11 @@ ComProgram load_com(const std::string& path, const std::vector<std::string>& arg
 void place_com(Cpu& cpu, const ComProgram& program, uint16_t env, uint16_t psp, uint16_t end,
                uint16_t current_drive);
 
+// DOS keeps the vectors of 22h (terminate address), 23h and 24h at start
+// in the PSP and puts them back when the program ends.
+constexpr uint16_t kPspSavedVectors = 0x0A;
+constexpr uint8_t kTerminateVector = 0x22;
+
 // The paragraphs the environment block takes.
 constexpr uint16_t kEnvParagraphs = 4;
 

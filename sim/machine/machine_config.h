@@ -50,6 +50,24 @@ struct DisketteConfig {
     // Under --dos: file reads from this diskette meet a data error once
     // this many bytes have been read (-1: never).
     int64_t read_error_after = -1;
+    // File writes to this diskette meet a write fault once this many bytes
+    // have been written (-1: never).
+    int64_t write_error_after = -1;
+};
+
+// What the DOS PC's board and DOS do that a program must leave as found or
+// survive (verovave-sim --dos only; sim/dos_pc/README.md).
+enum class A20Holder : uint8_t { none, keyboard, port92 };
+
+struct DosPcBoard {
+    A20Holder a20_at_start = A20Holder::none;  // the gate holding A20 on at start
+    bool nmi_masked_at_start = false;
+    // Port 70h reads back the last index written, bit 7 (NMI) included;
+    // false: it reads FFh, as the IBM AT's write-only port.
+    bool cmos_index_readable = true;
+    bool dos_ignore_allowed = true;  // DOS offers Ignore to a critical-error handler
+    // The big segment limits are taken away after these window reads.
+    std::vector<uint64_t> limit_losses;
 };
 
 struct MachineConfig {
@@ -67,6 +85,7 @@ struct MachineConfig {
     bool a20_port92_only = false;  // the keyboard controller does not gate A20
     bool dos_fail_allowed = true;  // DOS offers Fail to a critical-error handler
     uint16_t dos_version = 0x0500;  // what INT 21h 30h tells: major * 256 + minor
+    DosPcBoard dos_pc;
 };
 
 // I/O bases of a card the firmware gave no I/O space: BAR4 reads 0x0001 or

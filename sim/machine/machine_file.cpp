@@ -349,7 +349,7 @@ void parse_drives(const Checker& c, const json& v, MachineConfig* m) {
             c.fail(field, "unknown field (drives are named by one letter, A to Z)");
         const size_t drive = static_cast<size_t>(key[0] - 'A');
         if (drive < 2) {
-            c.only(*it, field, {"disk", "dir", "spin_up", "read_error_after"});
+            c.only(*it, field, {"disk", "dir", "spin_up", "read_error_after", "write_error_after"});
             m->diskettes[drive] = parse_disk(c, c.required(*it, field, "disk"), Checker::join(field, "disk"));
             if (it->contains("spin_up"))
                 m->diskettes[drive].spin_up =
@@ -357,6 +357,10 @@ void parse_drives(const Checker& c, const json& v, MachineConfig* m) {
             if (it->contains("read_error_after"))
                 m->diskettes[drive].read_error_after = static_cast<int64_t>(
                     c.whole((*it)["read_error_after"], Checker::join(field, "read_error_after"), 0,
+                            0x7FFFFFFF, "a count of bytes"));
+            if (it->contains("write_error_after"))
+                m->diskettes[drive].write_error_after = static_cast<int64_t>(
+                    c.whole((*it)["write_error_after"], Checker::join(field, "write_error_after"), 0,
                             0x7FFFFFFF, "a count of bytes"));
             if (it->contains("dir"))
                 m->dirs[drive] = c.folder((*it)["dir"], Checker::join(field, "dir")).string();
@@ -468,12 +472,53 @@ json parse_json(const Checker& c, const std::string& text, const std::string& la
     }
 }
 
+void parse_dos_pc_board(const Checker& c, const json& doc, MachineConfig* m) {
+    DosPcBoard& b = m->dos_pc;
+    if (doc.contains("a20_at_start")) {
+        const json& v = doc["a20_at_start"];
+        if (!v.is_string() || (v != "off" && v != "keyboard" && v != "port92"))
+            c.fail("a20_at_start", "must be \"off\", \"keyboard\" (the keyboard controller's gate "
+                                   "holds A20 on) or \"port92\" (port 92h holds it on)");
+        if (v == "keyboard" && m->a20_port92_only)
+            c.fail("a20_at_start", "cannot be \"keyboard\" on a board whose keyboard controller "
+                                   "does not gate A20 (\"a20\": \"port92\")");
+        b.a20_at_start = v == "keyboard" ? A20Holder::keyboard
+                         : v == "port92" ? A20Holder::port92
+                                         : A20Holder::none;
+    }
+    if (doc.contains("nmi_at_start")) {
+        const json& v = doc["nmi_at_start"];
+        if (!v.is_string() || (v != "on" && v != "off"))
+            c.fail("nmi_at_start", "must be \"on\" or \"off\" (masked through port 70h)");
+        b.nmi_masked_at_start = v == "off";
+    }
+    if (doc.contains("cmos_index_readable"))
+        b.cmos_index_readable = c.flag(doc["cmos_index_readable"], "cmos_index_readable");
+    if (doc.contains("dos_ignore_allowed"))
+        b.dos_ignore_allowed = c.flag(doc["dos_ignore_allowed"], "dos_ignore_allowed");
+    if (doc.contains("limit_losses")) {
+        const json& v = doc["limit_losses"];
+        if (!v.is_array())
+            c.fail("limit_losses", "must be a list [ ... ] of window read counts, rising");
+        for (size_t k = 0; k < v.size(); ++k) {
+            const std::string f = Checker::at("limit_losses", k);
+            if (!v[k].is_number_unsigned() || v[k].get<uint64_t>() == 0)
+                c.fail(f, "must be a count of window reads, 1 or more");
+            const uint64_t n = v[k].get<uint64_t>();
+            if (!b.limit_losses.empty() && n <= b.limit_losses.back())
+                c.fail(f, "must be above the count before it");
+            b.limit_losses.push_back(n);
+        }
+    }
+}
+
 MachineConfig parse_document(const std::string& text, const std::string& label, const fs::path& base) {
     const Checker c(label, base);
     const json doc = parse_json(c, text, label);
     if (!doc.is_object()) throw MachineError(label + ": must hold one JSON object { ... }");
     c.only(doc, "", {"cards", "drives", "current_drive", "faults", "bios_dirties_esp", "pci_bios",
-                     "a20", "dos_fail_allowed", "dos_version"});
+                     "a20", "dos_fail_allowed", "dos_version", "a20_at_start", "nmi_at_start",
+                     "cmos_index_readable", "dos_ignore_allowed", "limit_losses"});
 
     MachineConfig m;
     if (doc.contains("cards")) {
@@ -528,6 +573,7 @@ MachineConfig parse_document(const std::string& text, const std::string& label, 
         m.dos_version = static_cast<uint16_t>((given[0] - '0') << 8 |
                                               ((given[2] - '0') * 10 + (given[3] - '0')));
     }
+    parse_dos_pc_board(c, doc, &m);
     return m;
 }
 

@@ -32,6 +32,7 @@ public:
     bool rom_enabled() const { return (rom_bar_ & 1) != 0; }
     uint32_t rom_base() const { return rom_bar_ & ~uint32_t{1}; }
     uint32_t rom_size() const { return config_.rom_kb * 1024; }
+    uint8_t control() const { return control_; }
 
     // Port writes at an offset from the I/O base.
     void out8(uint16_t offset, uint8_t value);

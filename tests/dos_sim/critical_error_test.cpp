@@ -17,6 +17,8 @@ struct CriticalCase {
     std::vector<std::string> args;
     std::string keys;
     int code;
+    bool ignore_allowed = true;
+    bool write_error = false;  // the backup's write meets the error, not the image's read
 };
 
 class CriticalError : public SimFixture, public ::testing::WithParamInterface<CriticalCase> {};
@@ -31,8 +33,12 @@ TEST_P(CriticalError, VerovaveCleansUpAfterAFailedRead) {
     std::filesystem::create_directories(dir / "floppy-a");
     write_file("floppy-a/KVX66.BIN", make_rom(32768, 64));
     MachineFile m = standard_machine({MachineCard{"W29C"}});
-    m.drives['A'].read_error_after = 16384 + 1;
+    if (c.write_error)
+        m.drives['A'].write_error_after = 16384 + 1;
+    else
+        m.drives['A'].read_error_after = 16384 + 1;
     m.dos_fail_allowed = c.fail_allowed;
+    m.dos_ignore_allowed = c.ignore_allowed;
     write_machine(m);
     const SimResult r = run(c.args, {.keys = c.keys, .trace = true, .dos = VV_DOS_COM});
     EXPECT_EQ(r.code, c.code) << r.err;
@@ -60,7 +66,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CriticalCase{"batch_fail_allowed", true, {"/v", "/f", "a:\\kvx66.bin"}, "", 4},
         CriticalCase{"batch_fail_not_allowed", false, {"/v", "/f", "a:\\kvx66.bin"}, "", 4},
-        CriticalCase{"menu_fail_not_allowed", false, {}, "2a:\\kvx66.bin<Enter><Enter>3", 0}),
+        CriticalCase{"menu_fail_not_allowed", false, {}, "2a:\\kvx66.bin<Enter><Enter>3", 0},
+        // Only Retry and Abort: the program must still reach its own end
+        // (the emulated PC checks at its end that nothing is left changed).
+        CriticalCase{"batch_abort_only", false, {"/v", "/f", "a:\\kvx66.bin"}, "", 4, false},
+        CriticalCase{"menu_abort_only", false, {}, "2a:\\kvx66.bin<Enter><Enter>3", 0, false},
+        CriticalCase{"backup_abort_only", false, {"/v", "/b", "a:\\old.bin"}, "", 3, false, true},
+        CriticalCase{"backup_fail_allowed", true, {"/v", "/b", "a:\\old.bin"}, "", 3, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The handler the program once had: Fail whatever DOS allows. Where Fail is

@@ -34,6 +34,9 @@ struct Scenario {
     bool pci_bios = true;
     bool spin_up = false;  // drive A:'s first access times out
     const char* a20 = "";   // "port92": the keyboard controller does not gate A20
+    // Under --dos: A20 held on by port 92h, NMI masked and a write-only
+    // CMOS index at start, the big segment limits lost now and then.
+    bool unforgiving_board = false;
 };
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -49,6 +52,12 @@ MachineFile machine_of(const Scenario& s) {
     m.pci_bios = s.pci_bios;
     m.drives['A'].spin_up = s.spin_up;
     m.a20 = s.a20;
+    if (s.unforgiving_board) {
+        m.a20_at_start = "port92";
+        m.nmi_at_start = "off";
+        m.cmos_index_readable = false;
+        m.limit_losses = {2, 50, 51, 700, 5000};
+    }
     return m;
 }
 
@@ -163,6 +172,12 @@ INSTANTIATE_TEST_SUITE_P(
                  .keys = kBackupThenUpdate,
                  .code = 0,
                  .a20 = "port92"},
+        Scenario{.name = "unforgiving_board",
+                 .cards = {kW29C},
+                 .args = {},
+                 .keys = kBackupThenUpdate,
+                 .code = 0,
+                 .unforgiving_board = true},
         Scenario{.name = "diskette_spin_up",
                  .cards = {kW29C},
                  .args = {},

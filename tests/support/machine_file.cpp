@@ -30,6 +30,7 @@ Json drive_json(const MachineDrive& d) {
     if (!d.dir.empty()) j["dir"] = d.dir;
     if (d.spin_up) j["spin_up"] = true;
     if (d.read_error_after >= 0) j["read_error_after"] = d.read_error_after;
+    if (d.write_error_after >= 0) j["write_error_after"] = d.write_error_after;
     return j;
 }
 
@@ -48,6 +49,11 @@ std::string MachineFile::json() const {
     if (!pci_bios) j["pci_bios"] = false;
     if (!a20.empty()) j["a20"] = a20;
     if (!dos_fail_allowed) j["dos_fail_allowed"] = false;
+    if (!dos_ignore_allowed) j["dos_ignore_allowed"] = false;
+    if (!a20_at_start.empty()) j["a20_at_start"] = a20_at_start;
+    if (!nmi_at_start.empty()) j["nmi_at_start"] = nmi_at_start;
+    if (!cmos_index_readable) j["cmos_index_readable"] = false;
+    if (!limit_losses.empty()) j["limit_losses"] = limit_losses;
     if (!dos_version.empty()) j["dos_version"] = dos_version;
     return j.dump();
 }

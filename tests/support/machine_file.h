@@ -32,6 +32,7 @@ struct MachineDrive {
     std::string dir{};   // the folder of the drive's files
     bool spin_up = false;  // the first access after a diskette goes in times out
     int64_t read_error_after = -1;  // bytes of file reads before a bad sector
+    int64_t write_error_after = -1;  // bytes of file writes before a write fault
 };
 
 struct MachineFile {
@@ -43,6 +44,11 @@ struct MachineFile {
     bool pci_bios = true;
     std::string a20{};             // "port92": the keyboard controller does not gate A20
     bool dos_fail_allowed = true;  // DOS offers Fail to a critical-error handler
+    bool dos_ignore_allowed = true;  // ... and Ignore
+    std::string a20_at_start{};      // "keyboard", "port92" or "off" (the default)
+    std::string nmi_at_start{};      // "on" (the default) or "off"
+    bool cmos_index_readable = true;  // false: port 70h reads FFh
+    std::vector<uint64_t> limit_losses{};  // window reads after which the limits go
     std::string dos_version = "";  // what DOS tells under --dos ("3.20"); empty: the default
 
     std::string json() const;
