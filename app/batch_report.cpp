@@ -18,6 +18,10 @@ void BatchReport::no_pci_bios() { verbose_line(text::batch_no_pci_bios); }
 
 void BatchReport::no_io_ports() { verbose_line(text::batch_no_io_ports); }
 
+void BatchReport::unconfigured(Unconfigured what) {
+    verbose_line(what == Unconfigured::no_window ? text::batch_no_window : text::batch_decoding_off);
+}
+
 void BatchReport::card_in_use(int16_t card, uint16_t location, uint32_t holder) {
     char line[96];
     const unsigned bus = location >> 8, dev = (location >> 3) & 0x1F, fn = location & 0x7;

@@ -7,8 +7,8 @@ namespace vv {
 
 // Help or version written, the task done, every card passed.
 constexpr char kExitDone = 0;
-// No card to work on (none, both models, no PCI BIOS, in use, the user
-// left), or a chip that no family knows.
+// No card to work on (none, both models, no PCI BIOS, one the firmware
+// left unconfigured, in use, the user left), or a chip that no family knows.
 constexpr char kExitNoCard = 1;
 
 // An operation's result: its number plus one.

@@ -15,13 +15,15 @@ void print_rows(Console& con, int first_row, const char* const* rows, int count)
     }
 }
 
-// A warning box on the cyan screen, left with ESC.
-template <int N>
-void show_warning(Console& con, int8_t left, const char* const (&rows)[N]) {
+// A warning box on the cyan screen, left with ESC: the heading and the
+// warning line, the two rows that say what is wrong, the way out.
+void show_warning(Console& con, int8_t left, const char* const (&rows)[2]) {
     con.setbkcolor(colour::cyan);
     con.clearscreen(0);
     WINDOW_L(con, 8, left, 16, static_cast<int8_t>(left + 29), 14, 1, 0);
-    print_rows(con, 2, rows, N);
+    print_rows(con, 2, text::warning_head, 4);
+    print_rows(con, 6, rows, 2);
+    print_rows(con, 8, &text::esc_exit, 1);
     wait_esc(con);
     reset_screen(con);
 }
@@ -50,6 +52,10 @@ void InteractiveReport::no_pci_bios() { show_warning(con_, 25, text::no_pci_bios
 
 void InteractiveReport::no_io_ports() { show_warning(con_, 25, text::no_io_ports); }
 
+void InteractiveReport::unconfigured(Unconfigured what) {
+    show_warning(con_, 25, what == Unconfigured::no_window ? text::no_window : text::decoding_off);
+}
+
 // The card's place and its holder, each in a row of the box's width.
 void InteractiveReport::card_in_use(int16_t, uint16_t location, uint32_t holder) {
     char where[32], by[32];
@@ -62,8 +68,7 @@ void InteractiveReport::card_in_use(int16_t, uint16_t location, uint32_t holder)
     char rows[2][kInnerWidth + 3];
     box_row(rows[0], where);
     box_row(rows[1], by);
-    const char* const lines[] = {text::company, text::utility, text::divider, text::warning,
-                                 rows[0],       rows[1],       text::esc_exit};
+    const char* const lines[] = {rows[0], rows[1]};
     show_warning(con_, 25, lines);
 }
 
@@ -72,8 +77,7 @@ void InteractiveReport::both_models() { con_.printf("%s", text::both_models); }
 void InteractiveReport::config_failed(uint16_t reg, bool write) {
     char what[32];
     format(what, sizeof what, text::config_box_register, reg, write ? "written !!" : "read !!");
-    const char* const rows[] = {text::company, text::utility, text::divider, text::warning,
-                                text::config_box_head, what, text::esc_exit};
+    const char* const rows[] = {text::config_box_head, what};
     show_warning(con_, 25, rows);
 }
 

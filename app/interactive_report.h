@@ -14,6 +14,7 @@ public:
     void no_card() override;
     void no_pci_bios() override;
     void no_io_ports() override;
+    void unconfigured(Unconfigured what) override;
     void card_in_use(int16_t card, uint16_t location, uint32_t holder) override;
     void both_models() override;
     void config_failed(uint16_t reg, bool write) override;

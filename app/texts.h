@@ -16,26 +16,28 @@ constexpr const char* divider =
 constexpr const char* warning = "\xBA  Warning :                 \xBA";
 constexpr const char* esc_exit = "\xBA          ESC : Exit        \xBA";
 
+constexpr const char* warning_head[] = {company, utility, divider, warning};
+
+// The warning boxes' two rows between `warning` and `esc_exit`.
 constexpr const char* no_card[] = {
-    company, utility, divider, warning,
     "\xBA       Talvero Quarn 66     \xBA",
     "\xBA       is not found !!      \xBA",
-    esc_exit,
 };
 
 constexpr const char* no_pci_bios[] = {
-    company, utility, divider, warning,
     "\xBA   This PC has no PCI BIOS: \xBA",
     "\xBA  Quarn 66 cannot be found. \xBA",
-    esc_exit,
 };
 
 constexpr const char* no_io_ports[] = {
-    company, utility, divider, warning,
     "\xBA  Quarn 66 has no usable    \xBA",
     "\xBA  I/O ports (BIOS set-up).  \xBA",
-    esc_exit,
 };
+
+// A card the firmware left unconfigured: what it lacks, then what to do.
+constexpr const char* pnp_os_no = "\xBA  set PnP OS to No in BIOS. \xBA";
+constexpr const char* no_window[] = {"\xBA  Quarn 66 has no window:   \xBA", pnp_os_no};
+constexpr const char* decoding_off[] = {"\xBA  Quarn 66 decoding is off: \xBA", pnp_os_no};
 
 // The card in use by another run: the two rows between warning and
 // esc_exit, each formatted into a box row.
@@ -48,10 +50,8 @@ constexpr const char* config_box_head = "\xBA  Configuration register    \xBA";
 constexpr const char* config_box_register = "\xBA  0x%02X cannot be %-11s\xBA";
 
 constexpr const char* unknown_chip[] = {
-    company, utility, divider, warning,
     "\xBA    The Flash Memory type   \xBA",
     "\xBA         is unknow !!       \xBA",
-    esc_exit,
 };
 
 constexpr const char* select_head[] = {company, utility, divider};
@@ -68,6 +68,10 @@ constexpr const char* select_tail[] = {
 constexpr const char* batch_no_card = "Fail: Talvero Quarn 66 is not found!\n";
 constexpr const char* batch_no_pci_bios = "Fail: This PC has no PCI BIOS!\n";
 constexpr const char* batch_no_io_ports = "Fail: Talvero Quarn 66 has no I/O ports!\n";
+constexpr const char* batch_no_window =
+    "Fail: Talvero Quarn 66 has no memory window! Set PnP OS to No in the BIOS set-up.\n";
+constexpr const char* batch_decoding_off =
+    "Fail: Talvero Quarn 66 has decoding off! Set PnP OS to No in the BIOS set-up.\n";
 constexpr const char* batch_in_use =
     "Fail: Talvero Quarn 66 card %d (PCI %02X:%02X.%X) is in use by process %lu!\n";
 constexpr const char* batch_in_use_unknown =

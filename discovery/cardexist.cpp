@@ -41,6 +41,11 @@ CardSearch CARDEXIST(Flash fl, Report& report, Cards& cards) {
             report.no_io_ports();
             return CardSearch::none;
         }
+        if (stop == CardStatus::window_unassigned || stop == CardStatus::decoding_off) {
+            report.unconfigured(stop == CardStatus::window_unassigned ? Unconfigured::no_window
+                                                                      : Unconfigured::decoding_off);
+            return CardSearch::none;
+        }
         // Another run works on it: its commands and ours would interleave.
         if (stop == CardStatus::in_use) {
             const uint16_t at = fl.fs.in_use_at;

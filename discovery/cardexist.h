@@ -19,7 +19,9 @@ struct Cards {
 // What the search came to, told to the report already.
 enum class [[nodiscard]] CardSearch : uint8_t {
     ready = 0,  // the chosen card is set up in fl (in batch mode, the last one counted)
-    none = 1,   // no card, both models, no PCI BIOS, in use, or the user left
+    // No card, both models, no PCI BIOS, a card without ports or window or
+    // with decoding off, one in use, or the user left.
+    none = 1,
     // A card whose configuration could not be read or written: a hardware error.
     setup_failed = 2,
 };

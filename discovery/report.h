@@ -11,6 +11,12 @@ constexpr int16_t kAllCards = -2;
 // choose_card's answer when the user leaves.
 constexpr int16_t kNoCard = -1;
 
+// What a card the firmware left unconfigured lacks.
+enum class Unconfigured : uint8_t {
+    no_window,     // its window register holds no address
+    decoding_off,  // its command register has memory or I/O decoding off
+};
+
 class Report {
 public:
     virtual void no_card() = 0;
@@ -19,6 +25,9 @@ public:
     // A card was found whose I/O base holds no address its ports can have
     // (unassigned, or all ones): nothing can be sent to it.
     virtual void no_io_ports() = 0;
+    // A card was found that the firmware left unconfigured: nothing was
+    // read from its window or written to it.
+    virtual void unconfigured(Unconfigured what) = 0;
     // Another run works on card `card` (1-based among its model) at PCI
     // `location`; `holder` is its process, 0 when not known.
     virtual void card_in_use(int16_t card, uint16_t location, uint32_t holder) = 0;

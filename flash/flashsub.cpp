@@ -50,6 +50,21 @@ TouchedCard* record_card(Flash fl, uint16_t location, CardStatus* status) {
     return &t;
 }
 
+// A card the firmware left unconfigured (as a BIOS set for a plug-and-play
+// OS leaves it) is refused, not switched on: an unassigned window cannot be
+// given an address from here, and whoever turned decoding off may own it.
+// A 128 KB window's address lies wholly in the register's high word.
+CardStatus check_configured(Flash fl, uint16_t location) {
+    uint16_t command = 0, hi = 0;
+    CardStatus status = config_read(fl, location, cfg::command, &command);
+    if (status == CardStatus::ok) status = config_read(fl, location, cfg::window_hi, &hi);
+    if (status != CardStatus::ok) return status;
+    if (hi == 0) return CardStatus::window_unassigned;
+    constexpr uint16_t kDecoding = kIoDecoding | kMemoryDecoding;
+    if ((command & kDecoding) != kDecoding) return CardStatus::decoding_off;
+    return CardStatus::ok;
+}
+
 }  // namespace
 
 CardStatus flash_setup(Flash fl, uint16_t DeviceID, uint16_t INDEX) {
@@ -63,6 +78,7 @@ CardStatus flash_setup(Flash fl, uint16_t DeviceID, uint16_t INDEX) {
     fs.busdevfun = location;
     TouchedCard* card = record_card(fl, location, &status);
     if (card == nullptr) return status;
+    if ((status = check_configured(fl, location)) != CardStatus::ok) return status;
 
     // Sizing: the ROM base register keeps only the address bits it decodes.
     if ((status = config_write(fl, location, cfg::rom_base_lo, 0xC000)) != CardStatus::ok) return status;

@@ -131,7 +131,7 @@ void Machine::rebuild_decoding() {
     for (size_t i = 0; i < cards_.size(); ++i) {
         PciCard* card = cards_[i].get();
         if (card->io_enabled() && card->io_assigned()) io_[io_count_++] = {card->io_base(), card, i};
-        if (card->memory_enabled() && card->chip() != nullptr)
+        if (card->memory_enabled() && card->window_assigned() && card->chip() != nullptr)
             mem_[mem_count_++] = {card->window(), kWindowSize, card->chip()};
     }
     for (const auto& card : cards_) {

@@ -50,6 +50,16 @@ Kind kind_of(const std::string& path, bool* read_only = nullptr) {
     return S_ISDIR(st.st_mode) ? Kind::folder : Kind::file;
 }
 
+// DOS writes a new name into the directory in capitals, as FAT keeps it:
+// `path` as the host folder is to show it, when it names no file yet. An
+// existing entry keeps the spelling it has.
+std::string as_stored(const std::string& path) {
+    if (kind_of(path) != Kind::none) return path;
+    std::string stored = path;
+    for (size_t k = stored.rfind('/') + 1; k < stored.size(); ++k) stored[k] = dos_upper(stored[k]);
+    return stored;
+}
+
 }  // namespace
 
 bool DosFileFunctions::name_at(uint16_t segment, uint16_t offset, std::string* name) {
@@ -133,7 +143,7 @@ void DosFileFunctions::create(Regs& r) {
     bool read_only = false;
     const Kind kind = kind_of(path, &read_only);
     if (kind == Kind::folder || (kind == Kind::file && read_only)) return fail(r, kErrAccessDenied);
-    open_file(r, name, path, FileMode::write);
+    open_file(r, name, as_stored(path), FileMode::write);
 }
 
 // Creates only a name nobody uses: error 50h when it exists.
@@ -142,7 +152,7 @@ void DosFileFunctions::create_new(Regs& r) {
     std::string name, path;
     if (!creatable(r, &name, &path)) return;
     if (kind_of(path) != Kind::none) return fail(r, kErrFileExists);
-    open_file(r, name, path, FileMode::create_new);
+    open_file(r, name, as_stored(path), FileMode::create_new);
 }
 
 // 4300h: CX the attributes of a file or folder. Setting them is not provided.
@@ -247,7 +257,8 @@ void DosFileFunctions::rename(Regs& r) {
     if (kind_of(from_path) != Kind::file) return fail(r, kErrFileNotFound);
     if (drive_of(from) != drive_of(to)) return fail(r, kErrNotSameDevice);
     if (!machine_.writable(to.c_str())) return fail(r, kErrWriteProtected);
-    if (kind_of(to_path) != Kind::none || std::rename(from_path.c_str(), to_path.c_str()) != 0)
+    if (kind_of(to_path) != Kind::none ||
+        std::rename(from_path.c_str(), as_stored(to_path).c_str()) != 0)
         return fail(r, kErrAccessDenied);
     succeed(r, r.ax());
 }

@@ -32,6 +32,9 @@ struct CardConfig {
     uint16_t io_base = 0xD000;
     uint32_t window = 0xFEB00000;
     bool window_prefetchable = false;  // BAR5 reads with its prefetchable flag, bit 3
+    // False: the command register reads with memory decoding off, as a BIOS
+    // set for a plug-and-play OS leaves a card it did not configure.
+    bool decoding = true;
     uint32_t rom_base = 0;  // the expansion ROM base register at power-on
     bool hidden = false;
     std::vector<uint16_t> config_read_fails;
@@ -92,6 +95,9 @@ struct MachineConfig {
 // 0xFFFF, and the card decodes no port.
 constexpr uint16_t kIoUnassigned = 0x0000;
 constexpr uint16_t kIoAllOnes = 0xFFFE;
+// The window of a card the firmware gave no memory space: BAR5 reads 0,
+// and the card decodes no window.
+constexpr uint32_t kWindowUnassigned = 0;
 
 // Default addresses, distinct per card.
 constexpr uint16_t default_io_base(size_t card) {

@@ -237,7 +237,7 @@ void parse_card_faults(const Checker& c, const json& v, const std::string& field
 CardConfig parse_card(const Checker& c, const json& v, const std::string& field, size_t index) {
     c.only(v, field,
            {"device", "chip", "rom_kb", "flash", "io_base", "window", "window_prefetchable",
-            "rom_base", "faults"});
+            "decoding", "rom_base", "faults"});
     CardConfig card;
     card.device = static_cast<uint16_t>(
         c.hex(c.required(v, field, "device"), Checker::join(field, "device"), 0xFFFE, 4));
@@ -277,14 +277,18 @@ CardConfig parse_card(const Checker& c, const json& v, const std::string& field,
         const std::string f = Checker::join(field, "window");
         card.window = c.hex(v["window"], f, 0xFFFFFFFF, 8);
         if (card.window % kWindowSize != 0) c.fail(f, "must be a multiple of 0x20000 (128 KB)");
-        if (card.window < 0x100000) c.fail(f, "must lie above the first megabyte");
+        // 0 is a card the firmware gave no memory space.
+        if (card.window != kWindowUnassigned && card.window < 0x100000)
+            c.fail(f, "must lie above the first megabyte (or be 0x0, not assigned)");
         // DOS's high memory answers from 1 MB to 1 MB + 64 KB once A20 is on.
-        if (card.window < kAboveHma)
-            c.fail(f, "must lie above the HMA (1 MB + 64 KB), where a DOS PC's high memory answers");
+        if (card.window != kWindowUnassigned && card.window < kAboveHma)
+            c.fail(f, "must lie above the HMA (1 MB + 64 KB), where a DOS PC's high memory answers "
+                      "(or be 0x0, not assigned)");
     }
     if (v.contains("window_prefetchable"))
         card.window_prefetchable =
             c.flag(v["window_prefetchable"], Checker::join(field, "window_prefetchable"));
+    if (v.contains("decoding")) card.decoding = c.flag(v["decoding"], Checker::join(field, "decoding"));
     if (v.contains("rom_base"))
         card.rom_base = c.hex(v["rom_base"], Checker::join(field, "rom_base"), 0xFFFFFFFF, 8);
     if (v.contains("faults")) parse_card_faults(c, v["faults"], Checker::join(field, "faults"), &card);
@@ -304,7 +308,7 @@ void check_cards_apart(const Checker& c, const json& cards, const std::vector<Ca
                        std::string(given ? "" : "its default ") + hex_text(cfg[j].io_base, 4) +
                            " is also the I/O base of " + other);
             }
-            if (cfg[i].window == cfg[j].window) {
+            if (cfg[i].window == cfg[j].window && cfg[j].window != kWindowUnassigned) {
                 const bool given = cards[j].contains("window");
                 c.fail(Checker::join(field, "window"),
                        std::string(given ? "" : "its default ") + hex_text(cfg[j].window, 8) +

@@ -16,6 +16,8 @@ constexpr uint16_t kRegRomBar = 0x30;
 constexpr uint16_t kRegInterrupt = 0x3C;
 
 constexpr uint16_t kCommandWritable = 0x0007;  // I/O, memory, bus master
+constexpr uint16_t kIoDecoding = 0x0001;
+constexpr uint16_t kMemoryDecoding = 0x0002;
 constexpr uint32_t kStatus = 0x0200;           // DEVSEL medium
 constexpr uint32_t kClassCode = 0x01800001;    // other mass storage, revision 1
 constexpr uint32_t kHeader = 0x00002000;       // type 0, latency timer 0x20
@@ -27,6 +29,7 @@ constexpr uint32_t kPrefetchable = 0x8;  // memory BAR flag bit 3
 
 PciCard::PciCard(const CardConfig& config)
     : config_(config),
+      command_(config.decoding ? kIoDecoding | kMemoryDecoding : kIoDecoding),
       bar4_(static_cast<uint32_t>(config.io_base) | kIoSpace),
       bar5_(config.window),
       // As the firmware left it, holding only what the card decodes.

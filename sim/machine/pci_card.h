@@ -29,6 +29,8 @@ public:
     // A BAR4 with no address (0) or with all ones read back decodes no port.
     bool io_assigned() const { return io_base() != 0 && io_base() <= 0x10000 - kIoSize; }
     uint32_t window() const { return bar5_; }
+    // A BAR5 with no address (0) decodes no window.
+    bool window_assigned() const { return bar5_ != 0; }
     bool rom_enabled() const { return (rom_bar_ & 1) != 0; }
     uint32_t rom_base() const { return rom_bar_ & ~uint32_t{1}; }
     uint32_t rom_size() const { return config_.rom_kb * 1024; }
@@ -47,7 +49,7 @@ private:
 
     CardConfig config_;
     std::unique_ptr<FlashChip> chip_;  // null: no chip answers
-    uint16_t command_ = 0x0003;        // the BIOS enabled I/O and memory decoding
+    uint16_t command_;                 // as the BIOS left it
     uint32_t bar4_;
     uint32_t bar5_;
     uint32_t rom_bar_;

@@ -40,6 +40,46 @@ INSTANTIATE_TEST_SUITE_P(Table, Sizing,
                                            SizeCase{0xFFFF0000, 64}, SizeCase{0xFFFE0000, 128},
                                            SizeCase{0x00000000, 128}));
 
+// A card the firmware left unconfigured is refused as such, with nothing
+// written to it: no sizing pattern, no control port.
+struct ConfiguredCase {
+    const char* name;
+    uint16_t command, window_lo, window_hi;
+    CardStatus status;
+};
+
+void PrintTo(const ConfiguredCase& c, std::ostream* os) { *os << c.name; }
+
+class Configured : public ::testing::TestWithParam<ConfiguredCase> {};
+
+TEST_P(Configured, UnconfiguredCardsAreRefusedUntouched) {
+    const ConfiguredCase& c = GetParam();
+    test::FakePlatform pf;
+    pf.cards = {card_with(0xFFFF0000)};
+    pf.cards[0].regs[0x04] = c.command;
+    pf.cards[0].regs[0x24] = c.window_lo;
+    pf.cards[0].regs[0x26] = c.window_hi;
+    FlashState fs;
+    const Flash run{pf, fs};
+    EXPECT_EQ(flash_setup(run, 0x4B34, 0), c.status);
+    if (c.status != CardStatus::ok) {
+        EXPECT_TRUE(pf.config_writes.empty());
+        EXPECT_TRUE(pf.out8s.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Configured,
+    ::testing::Values(
+        ConfiguredCase{"configured", 0x0003, 0x0000, 0xFEB0, CardStatus::ok},
+        ConfiguredCase{"window_flags_only", 0x0003, 0x0008, 0x0000, CardStatus::window_unassigned},
+        ConfiguredCase{"window_and_decoding_off", 0x0000, 0x0000, 0x0000, CardStatus::window_unassigned},
+        ConfiguredCase{"no_decoding", 0x0000, 0x0000, 0xFEB0, CardStatus::decoding_off},
+        ConfiguredCase{"io_only", 0x0001, 0x0000, 0xFEB0, CardStatus::decoding_off},
+        ConfiguredCase{"memory_only", 0x0002, 0x0000, 0xFEB0, CardStatus::decoding_off},
+        ConfiguredCase{"bus_master_too", 0x0007, 0x0000, 0xFEB0, CardStatus::ok}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(FlashSetup, PortsFromAnIoBarAndTheControlWriteWithItsDelay) {
     test::FakePlatform pf;
     pf.cards = {card_with(0xFFFF0000, 0xD001)};

@@ -45,8 +45,7 @@ TEST_P(DisketteSwap, TheBackupLandsOnTheDisketteNowInTheDrive) {
 
     const SimResult r = run({}, {.keys = c.keys, .dos = c.dos ? VV_DOS_COM : ""});
     ASSERT_EQ(r.code, 0) << r.err;
-    ASSERT_TRUE(exists("blank/old.bin"));
-    EXPECT_EQ(read_file("blank/old.bin"), std::vector<uint8_t>(rom.begin(), rom.begin() + 32768));
+    EXPECT_EQ(read_dos_file("blank/old.bin"), std::vector<uint8_t>(rom.begin(), rom.begin() + 32768));
     EXPECT_EQ(files_under(dir / "blank").size(), 1u);
     EXPECT_EQ(files_under(dir / "floppy-a"), before);
 }

@@ -83,7 +83,8 @@ TEST_P(DurableBackup, FileAndFolderOnTheMediumBeforeTheResultLine) {
         code = VEROVAVE_main(run, static_cast<int16_t>(argv.size()), argv.data());
     }
     ASSERT_EQ(code, 0);
-    ASSERT_EQ(read_bytes(dir / "floppy-a/old.bin"),
+    // DOS stores the name it creates in capitals.
+    ASSERT_EQ(read_bytes(dir / (c.dos ? "floppy-a/OLD.BIN" : "floppy-a/old.bin")),
               std::vector<uint8_t>(rom.begin(), rom.begin() + 32768));
 
     std::vector<std::string> syncs;

@@ -63,9 +63,17 @@ MachineFile machine_of(const Scenario& s) {
 
 struct Outcome {
     SimResult result;
+    // By the name as DOS matches it, in capitals: DOS stores a name it
+    // creates so, the built-in program as typed.
     std::map<std::string, std::vector<uint8_t>> files;
     std::filesystem::path trace;
 };
+
+std::string in_capitals(std::string name) {
+    for (char& c : name)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return name;
+}
 
 class SameRun : public SimFixture, public ::testing::WithParamInterface<Scenario> {
 protected:
@@ -85,9 +93,10 @@ protected:
         o.trace = traces_.path() / (dos.empty() ? "built-in.trace" : "dos.trace");
         o.result = run(s.args, {.keys = s.keys, .trace_to = o.trace, .screen_log = true, .dos = dos});
         for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
-            if (e.is_regular_file())
-                o.files[std::filesystem::relative(e.path(), dir).string()] =
-                    read_file(std::filesystem::relative(e.path(), dir).string());
+            if (e.is_regular_file()) {
+                const std::string name = std::filesystem::relative(e.path(), dir).string();
+                o.files[in_capitals(name)] = read_file(name);
+            }
         return o;
     }
 

@@ -119,7 +119,7 @@ protected:
             const std::string card = "card" + std::to_string(k) + ".rom";
             if (c.checks & kBackupsAreOldRoms) {
                 const Bytes old = old_flash(k);
-                EXPECT_EQ(read_file("floppy-a/old" + std::to_string(k + 1) + ".bin"),
+                EXPECT_EQ(read_dos_file("floppy-a/old" + std::to_string(k + 1) + ".bin"),
                           Bytes(old.begin(), old.begin() + kOldSize))
                     << k;
             }
@@ -132,7 +132,7 @@ protected:
         }
         if (c.checks & kBackupUnnumbered) {
             const Bytes old = old_flash(0);
-            EXPECT_EQ(read_file("floppy-a/old.bin"), Bytes(old.begin(), old.begin() + kOldSize));
+            EXPECT_EQ(read_dos_file("floppy-a/old.bin"), Bytes(old.begin(), old.begin() + kOldSize));
         }
         if (c.checks & kNothingRead) {
             for (const std::string& line : r.trace) {

@@ -114,13 +114,16 @@ INSTANTIATE_TEST_SUITE_P(
                 "cards[0].io_base: must be a multiple of 0x20 (the card has 32 ports), 0x0000 or 0xFFFE"},
         BadCase{CARD(R"(, "io_base": "0x00E0")"), "cards[0].io_base: must not cover the delay port 0xEB"},
         BadCase{CARD(R"(, "window": "0xFEB10000")"), "cards[0].window: must be a multiple of 0x20000 (128 KB)"},
-        BadCase{CARD(R"(, "window": "0x00020000")"), "cards[0].window: must lie above the first megabyte"},
+        BadCase{CARD(R"(, "window": "0x00020000")"),
+                "cards[0].window: must lie above the first megabyte (or be 0x0, not assigned)"},
+        BadCase{CARD(R"(, "decoding": "off")"), "cards[0].decoding: must be true or false"},
         // Nine levels, the ninth empty: refused at the ninth, named by its
         // short path.
         BadCase{R"({"cards": [{"chip": {"id": [[[[[[]]]]]]}}]})",
                 "cards[0].chip.id[0][0][0][0]: nested deeper than 8 levels: no field of a machine file lies that deep"},
         BadCase{CARD(R"(, "window": "0x00100000")"),
-                "cards[0].window: must lie above the HMA (1 MB + 64 KB), where a DOS PC's high memory answers"},
+                "cards[0].window: must lie above the HMA (1 MB + 64 KB), where a DOS PC's high memory answers "
+                "(or be 0x0, not assigned)"},
         BadCase{CARD(R"(, "io_base": "0x0060")"),
                 "cards[0].io_base: must lie at or above 0x0100, clear of the PC's own ports (or be 0x0000 or 0xFFFE)"},
         BadCase{R"({"cards": [{"device": "0x4B34", "chip": "W29C", "rom_kb": 64},
@@ -178,6 +181,21 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{R"({"cards": [{"device": "0x4B34", "chip": "MX29F", "rom_kb": 64, "faults": {"load_timeout_pages": [1]}}]})",
                 "cards[0].faults.load_timeout_pages: only a W29C chip loads pages"},
         BadCase{"1e400", "number out of range"}));
+
+// 0 is a window the firmware did not assign, which any number of cards
+// may lack alike; the card's decoding as the BIOS left it.
+TEST_F(MachineFile, UnassignedWindowsAndDecodingOffLoad) {
+    const auto m = Machine::load(write(R"({"cards": [
+        {"device": "0x4B34", "chip": "W29C", "rom_kb": 64, "window": "0x0"},
+        {"device": "0x4B34", "chip": "W29C", "rom_kb": 64, "window": 0, "decoding": false}]})"));
+    for (size_t card : {0, 1}) {
+        uint16_t bar5 = 0xFFFF, command = 0;
+        EXPECT_EQ(m->pci_read16(Machine::location_of(card), 0x26, &bar5), 0);
+        EXPECT_EQ(m->pci_read16(Machine::location_of(card), 0x04, &command), 0);
+        EXPECT_EQ(bar5, 0x0000) << card;
+        EXPECT_EQ(command, card == 0 ? 0x0003 : 0x0001) << card;
+    }
+}
 
 TEST_F(MachineFile, NotJsonAtAll) {
     const std::string path = write(R"({"cards": [})");

@@ -90,6 +90,44 @@ INSTANTIATE_TEST_SUITE_P(Bases, UnassignedIoBase,
                          ::testing::Values(std::pair<uint16_t, uint16_t>{0x0000, 0x0001},
                                            std::pair<uint16_t, uint16_t>{0xFFFE, 0xFFFF}));
 
+// A card the firmware left unconfigured: no window address, or memory
+// decoding off. Its chip answers no read until an OS's enable turns
+// decoding on.
+struct UnconfiguredCase {
+    const char* name;
+    uint32_t window;
+    bool decoding;
+    uint16_t command;     // read at power-on
+    uint16_t bar5_high;   // read at power-on
+    uint32_t chip_at;     // where the chip answers once decoding is on; 0: nowhere
+};
+
+void PrintTo(const UnconfiguredCase& c, std::ostream* os) { *os << c.name; }
+
+class UnconfiguredCard : public ::testing::TestWithParam<UnconfiguredCase> {};
+
+TEST_P(UnconfiguredCard, AnswersNoWindowRead) {
+    const UnconfiguredCase& c = GetParam();
+    CardConfig card = card_with("W29C", {}, patterned());
+    card.window = c.window;
+    card.decoding = c.decoding;
+    Machine m(machine_with({card}));
+    const uint16_t loc = Machine::location_of(0);
+    EXPECT_EQ(read_word(m, loc, 0x04), c.command);
+    EXPECT_EQ(read_word(m, loc, 0x26), c.bar5_high);
+    for (uint32_t at : {uint32_t{0}, kWindow}) EXPECT_EQ(m.rd8(at + 1), 0xFF) << std::hex << at;
+    EXPECT_EQ(m.pci_write16(loc, 0x04, 0x0003), 0);
+    for (uint32_t at : {uint32_t{0}, kWindow})
+        EXPECT_EQ(m.rd8(at + 1), at == c.chip_at && at != 0 ? patterned()[1] : 0xFF) << std::hex << at;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnconfiguredCard,
+    ::testing::Values(UnconfiguredCase{"window_unassigned", 0, true, 0x0003, 0x0000, 0},
+                      UnconfiguredCase{"decoding_off", kWindow, false, 0x0001, 0xFEB0, kWindow},
+                      UnconfiguredCase{"both", 0, false, 0x0001, 0x0000, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(ConfigSpace, StatusWords) {
     CardConfig card = card_with("W29C");
     card.config_read_fails = {0x24};

@@ -19,7 +19,7 @@ namespace vv::test {
 struct FakeCard {
     uint16_t device = kDeviceK4;
     uint32_t rom_mask = 0xFFFF0000;  // expansion ROM bits the card decodes
-    std::map<uint16_t, uint16_t> regs;
+    std::map<uint16_t, uint16_t> regs{{0x04, 0x0003}};  // command: I/O and memory decoding on
     std::set<uint16_t> read_fails, write_fails;
     bool hidden = false;
     bool in_use = false;  // another run holds it: found, answered kCardInUse

@@ -17,8 +17,9 @@ Json card_json(const MachineCard& c) {
     Json j = {{"device", hex(c.device, 4)}, {"chip", c.chip}, {"rom_kb", c.rom_kb}};
     if (!c.flash.empty()) j["flash"] = c.flash;
     if (c.io_base) j["io_base"] = hex(*c.io_base, 4);
-    if (c.window != 0) j["window"] = hex(c.window, 8);
+    if (c.window) j["window"] = hex(*c.window, 8);
     if (c.window_prefetchable) j["window_prefetchable"] = true;
+    if (!c.decoding) j["decoding"] = false;
     if (c.rom_base != 0) j["rom_base"] = hex(c.rom_base, 8);
     if (!c.faults.is_null()) j["faults"] = c.faults;
     return j;

@@ -22,8 +22,9 @@ struct MachineCard {
     Json faults{};        // e.g. {{"slow", true}}
     std::string flash{};  // a file name; empty: an erased chip, not saved
     std::optional<uint16_t> io_base{};  // empty: the card's own default
-    uint32_t window = 0;   // 0: the card's own default
+    std::optional<uint32_t> window{};  // empty: the card's own default; 0: not assigned
     bool window_prefetchable = false;
+    bool decoding = true;  // false: the BIOS left memory decoding off
     uint32_t rom_base = 0;  // the expansion ROM base register at power-on; 0: left out
 };
 

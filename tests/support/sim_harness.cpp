@@ -1,5 +1,6 @@
 #include "support/sim_harness.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -28,6 +29,22 @@ void SimFixture::write_file(const std::string& relative, const std::vector<uint8
 
 std::vector<uint8_t> SimFixture::read_file(const std::string& relative) const {
     return read_bytes(dir / relative);
+}
+
+std::vector<uint8_t> SimFixture::read_dos_file(const std::string& relative) const {
+    const auto upper = [](std::string name) {
+        for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return name;
+    };
+    std::filesystem::path path = dir;
+    for (const auto& part : std::filesystem::path(relative)) {
+        std::filesystem::path next = path / part;
+        if (!std::filesystem::exists(next) && std::filesystem::is_directory(path))
+            for (const auto& e : std::filesystem::directory_iterator(path))
+                if (upper(e.path().filename().string()) == upper(part.string())) next = e.path();
+        path = next;
+    }
+    return read_bytes(path);
 }
 
 bool SimFixture::exists(const std::string& relative) const {

@@ -48,6 +48,9 @@ protected:
     std::filesystem::path dir;  // the machine's folder
     void write_file(const std::string& relative, const std::vector<uint8_t>& bytes);
     std::vector<uint8_t> read_file(const std::string& relative) const;
+    // A file a program made on a drive, found as DOS finds it: each name
+    // matched without regard to case (DOS stores new names in capitals).
+    std::vector<uint8_t> read_dos_file(const std::string& relative) const;
     bool exists(const std::string& relative) const;
     void write_machine(const MachineFile& machine, const std::string& name = "machine.json");
     // Text as it stands, for files that are themselves the case under test.
