@@ -330,13 +330,14 @@ TEST_F(TerminalRun, ArrowKeyGivesTheSelectErrorPair) {
     };
     session_->send_keys({"Up"});
     ASSERT_TRUE(wait_for(" Select Error !! ")) << session_->capture();
-    EXPECT_EQ(echoed(), " ");
+    // The box's text can show before the cell under it is drawn.
+    EXPECT_TRUE(eventually([&] { return echoed() == " "; })) << session_->capture();
     session_->send_keys({"Enter"});
     ASSERT_TRUE(eventually([&] { return echoed() == "H"; })) << session_->capture();
     EXPECT_NE(session_->capture().find(" Select Error !! "), std::string::npos);
     session_->send_keys({"Enter"});
     ASSERT_TRUE(wait_gone(" Select Error !! ")) << session_->capture();
-    EXPECT_EQ(echoed(), " ");
+    EXPECT_TRUE(eventually([&] { return echoed() == " "; })) << session_->capture();
     session_->type("3");
     EXPECT_EQ(exit_code(), 0);
     expect_terminal_as_found();
