@@ -1,5 +1,7 @@
 #include "discovery/romnum.h"
 
+#include <cstddef>
+
 #include "flash/card_bus.h"
 #include "flash/drivers.h"
 #include "flash/flashsub.h"
@@ -7,13 +9,37 @@
 namespace vv {
 namespace {
 
-// The order is the table's: the first family that answers wins. *codes:
-// what the last family tried read.
+constexpr size_t kFamilyCount = sizeof kChipFamilies / sizeof kChipFamilies[0];
+
+// Where a family is told by an earlier row's codes, that row comes first.
+constexpr bool read_by_earlier_rows() {
+    for (size_t i = 0; i < kFamilyCount; ++i) {
+        const RomNumber by = kChipFamilies[i].id_read_by;
+        if (by == RomNumber::ROM_UNKNOWN) continue;
+        size_t j = 0;
+        while (j < i && kChipFamilies[j].code != by) ++j;
+        if (j == i || kChipFamilies[j].id_read_by != RomNumber::ROM_UNKNOWN) return false;
+    }
+    return true;
+}
+static_assert(read_by_earlier_rows());
+
+// The order is the table's: the first family that answers wins. A family
+// told by an earlier row's codes costs no bus cycle. *codes: what the last
+// sequence sent read.
 RomNumber try_families(Flash fl, uint16_t* codes) {
     CardBus bus(fl);
-    for (const ChipFamily& f : kChipFamilies) {
-        *codes = chip_id(bus, f);
-        if (*codes == static_cast<uint16_t>(f.device << 8 | f.maker)) return f.code;
+    uint16_t read[kFamilyCount] = {};
+    for (size_t i = 0; i < kFamilyCount; ++i) {
+        const ChipFamily& f = kChipFamilies[i];
+        if (f.id_read_by == RomNumber::ROM_UNKNOWN) {
+            read[i] = chip_id(bus, f);
+            *codes = read[i];
+        } else {
+            for (size_t j = 0; j < i; ++j)
+                if (kChipFamilies[j].code == f.id_read_by) read[i] = read[j];
+        }
+        if (read[i] == static_cast<uint16_t>(f.device << 8 | f.maker)) return f.code;
     }
     return RomNumber::ROM_UNKNOWN;
 }

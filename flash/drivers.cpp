@@ -22,7 +22,7 @@ void prefix(ChipBus& bus, const ChipFamily& f, uint8_t command) {
 // toggle until reset: give up at once and put it back in read mode.
 ChipStatus toggle(ChipBus& bus, const ChipFamily& f, uint32_t offset) {
     const uint8_t stop = f.time_limit_bit ? status::time_limit : 0;
-    const ReadPair pair = bus.read_pairs(offset, kTogglePairsMax, stop);
+    const ReadPair pair = bus.read_pairs(offset, f.poll_pairs, stop);
     if (pair.first == pair.second) return ChipStatus::done;
     if ((pair.second & stop) == 0) return ChipStatus::stuck;  // still toggling after every pair
     if (bus.read8(offset) == bus.read8(offset)) return ChipStatus::done;
@@ -76,7 +76,7 @@ uint16_t chip_id(ChipBus& bus, const ChipFamily& f) {
     const uint8_t device = bus.read8(1);
     if (f.id_exit) {
         prefix(bus, f, cmd::id_exit);
-        bus.delay(kIdExitWait);
+        bus.delay(f.id_exit_wait);
     }
     return static_cast<uint16_t>(device << 8 | maker);
 }

@@ -21,6 +21,7 @@ constexpr uint8_t kIdEntryLong = 0x60;  // after AA 55 80 AA 55
 constexpr uint8_t kReset = 0xF0;
 constexpr uint8_t kProgram = 0xA0;
 constexpr uint8_t kChipErase = 0x10;
+constexpr uint8_t kSectorErase = 0x30;  // after AA 55 80 AA 55, at any address of the sector
 
 constexpr uint64_t kForever = std::numeric_limits<uint64_t>::max();
 constexpr uint8_t kNoSectorProtected = 0x00;  // protect status: 01 for a protected sector
@@ -32,6 +33,15 @@ constexpr bool page_sizes_fit() {
     return kForeignChip.page_size == 1;
 }
 static_assert(page_sizes_fit(), "page buffers hold up to 256 bytes, a power of two");
+
+constexpr bool sector_sizes_fit() {
+    for (const ChipDescriptor& d : kChipDescriptors)
+        if (d.sector_size != 0 &&
+            ((d.sector_size & (d.sector_size - 1)) != 0 || d.sector_size % 1024 != 0 || d.sector_size > kChipSize))
+            return false;
+    return true;
+}
+static_assert(sector_sizes_fit(), "sectors are whole kilobytes, a power of two");
 
 }  // namespace
 
@@ -72,10 +82,12 @@ void FlashChip::tear(uint64_t now) {
             for (uint32_t i = d_.page_size / 2; i < d_.page_size; ++i) array_[work_address_ + i] = 0xFF;
             return;
         case Work::erase: {
-            constexpr uint32_t kKilobytes = kChipSize / 1024;
-            const uint64_t erased = kKilobytes * (now - work_start_) / (work_end_ - work_start_);
-            const uint32_t kept = kChipSize - static_cast<uint32_t>(erased) * 1024;
-            std::copy(before_erase_.begin(), before_erase_.begin() + kept, array_.begin());
+            // From the top of the erased range down, in whole kilobytes.
+            const uint32_t kilobytes = erase_size_ / 1024;
+            const uint64_t erased = kilobytes * (now - work_start_) / (work_end_ - work_start_);
+            const uint32_t kept = erase_size_ - static_cast<uint32_t>(erased) * 1024;
+            std::copy(before_erase_.begin() + erase_base_, before_erase_.begin() + erase_base_ + kept,
+                      array_.begin() + erase_base_);
             return;
         }
     }
@@ -195,6 +207,7 @@ void FlashChip::command(uint32_t address, uint8_t data, uint64_t now) {
             return;
         case Step::erase3:
             if (a == d_.unlock1 && data == kChipErase) return chip_erase(now);
+            if (data == kSectorErase && d_.sector_size != 0) return sector_erase(address, now);
             if (a == d_.unlock1 && data == kIdEntryLong && d_.id_entry_after_80)
                 return enter_identification(now);
             return broken_sequence();
@@ -282,11 +295,22 @@ void FlashChip::program_page(uint64_t start) {
 }
 
 void FlashChip::chip_erase(uint64_t now) {
+    erase_range(0, kChipSize, faults_.slow ? d_.erase_max_ns : d_.erase_ns, now);
+}
+
+void FlashChip::sector_erase(uint32_t address, uint64_t now) {
+    const uint32_t base = address & ~(d_.sector_size - 1);
+    erase_range(base, d_.sector_size, faults_.slow ? d_.sector_erase_max_ns : d_.sector_erase_ns, now);
+}
+
+void FlashChip::erase_range(uint32_t base, uint32_t size, uint64_t duration, uint64_t now) {
     if (faults_.ignore_erase) return;
     before_erase_ = array_;
-    for (uint32_t i = 0; i < kChipSize; ++i)
+    erase_base_ = base;
+    erase_size_ = size;
+    for (uint32_t i = base; i < base + size; ++i)
         if (!locked(i)) array_[i] = 0xFF;
-    start_busy(now, faults_.slow ? d_.erase_max_ns : d_.erase_ns, 0, Work::erase);
+    start_busy(now, duration, 0, Work::erase);
 }
 
 // The work is done at once; the busy period only hides it until its end,

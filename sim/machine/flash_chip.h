@@ -51,8 +51,8 @@ public:
     // Power fails at `now`. A page still loading is lost. Work under way
     // is finished, or with `tear` left as a cut leaves it at its worst: a
     // byte with one of the bits it had to clear still set, a page erased
-    // with only its first half programmed, a chip erased from the top down
-    // to where the time went (whole kilobytes), the rest as it was.
+    // with only its first half programmed, a chip or sector erased from its
+    // top down to where the time went (whole kilobytes), the rest as it was.
     void power_cut(uint64_t now, bool tear);
 
     const std::vector<uint8_t>& contents() const { return array_; }
@@ -87,6 +87,8 @@ private:
     void load_byte(uint32_t address, uint8_t data, uint64_t now);
     void program_page(uint64_t start);
     void chip_erase(uint64_t now);
+    void sector_erase(uint32_t address, uint64_t now);
+    void erase_range(uint32_t base, uint32_t size, uint64_t duration, uint64_t now);
     void start_busy(uint64_t start, uint64_t duration, uint8_t polled_bit7, Work work);
     void tear(uint64_t now);
     [[gnu::always_inline]] uint8_t status(bool timed_out) {
@@ -129,6 +131,8 @@ private:
     uint8_t work_old_ = 0;  // the byte before it was programmed
     uint8_t work_data_ = 0;
     std::vector<uint8_t> before_erase_;
+    uint32_t erase_base_ = 0;
+    uint32_t erase_size_ = kChipSize;
 };
 
 }  // namespace vv::sim

@@ -149,7 +149,9 @@ std::vector<uint8_t> read_flash_file(const Checker& c, const fs::path& p, const 
 }
 
 void parse_chip(const Checker& c, const json& v, const std::string& field, CardConfig* card) {
-    const std::string choices = "must be \"W29C\", \"MX29F\", \"AT49F\", \"none\" or {\"id\": [maker, device]}";
+    std::string choices = "must be ";
+    for (const ChipDescriptor& d : kChipDescriptors) choices += "\"" + std::string(d.name) + "\", ";
+    choices += "\"none\" or {\"id\": [maker, device]}";
     if (v.is_string()) {
         const std::string name = v.get<std::string>();
         if (name == "none") {

@@ -329,11 +329,17 @@ TEST_P(ChipOrder, FirstFamilyThatAnswersWins) {
 }
 
 // W29C: 6 entry + 3 exit; MX29F: 3 entry + 3 reset; AT49F: 3 entry + 3 exit.
+// The SST39SF010A and the AM29F010 are told by what the AT49F's and the
+// MX29F's checks read, at no cycle of their own; the AT29C010A, and an
+// unknown chip, cost its own 3 entry + 3 exit.
 INSTANTIATE_TEST_SUITE_P(Table, ChipOrder,
                          ::testing::Values(ChipCase{0xDA, 0xC1, RomNumber::ROM_WIN29C, 9},
                                            ChipCase{0xC2, 0x18, RomNumber::ROM_MX29F, 15},
                                            ChipCase{0x1F, 0x04, RomNumber::ROM_AT49F, 21},
-                                           ChipCase{0xC1, 0xDA, RomNumber::ROM_UNKNOWN, 21}));
+                                           ChipCase{0xBF, 0xB5, RomNumber::ROM_SST39SF, 21},
+                                           ChipCase{0x01, 0x20, RomNumber::ROM_AM29F, 21},
+                                           ChipCase{0x1F, 0xD5, RomNumber::ROM_AT29C, 27},
+                                           ChipCase{0xC1, 0xDA, RomNumber::ROM_UNKNOWN, 27}));
 
 }  // namespace
 }  // namespace vv

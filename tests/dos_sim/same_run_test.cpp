@@ -141,6 +141,9 @@ TEST_P(SameRun, BuiltInAndDosProgramAgree) {
 const MachineCard kW29C{"W29C"};
 const MachineCard kMX29F{"MX29F"};
 const MachineCard kAT49F{"AT49F"};
+const MachineCard kSST39SF{"SST39SF010A"};
+const MachineCard kAM29F{"AM29F010"};
+const MachineCard kAT29C{"AT29C010A"};
 const std::vector<std::string> kBatch = {"/v", "/f", "a:\\kvx66.bin"};
 const std::string kBackup = "1a:\\old.bin<Enter><Enter>3";
 const std::string kUpdate = "2a:\\kvx66.bin<Enter><Enter>3";
@@ -256,6 +259,21 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{"backup_over_its_image", {kW29C, kW29C},
                  {"/v", "/b", "A:\\K#.BIN", "/f", "a:k2.bin"}, "", 3},
         Scenario{"compare_differs", {kW29C}, {"/v", "/c", "a:\\kvx66.bin"}, "", 8},
+        // The parts still sold for the socket: each backed up, updated,
+        // compared and cut off in its work, as the card's own.
+        Scenario{"backup_sst39sf010a", {kSST39SF}, {}, kBackup, 0},
+        Scenario{"backup_am29f010", {kAM29F}, {}, kBackup, 0},
+        Scenario{"backup_at29c010a", {kAT29C}, {}, kBackup, 0},
+        Scenario{"update_sst39sf010a", {kSST39SF}, {}, kUpdate, 0},
+        Scenario{"update_am29f010", {kAM29F}, {}, kUpdate, 0, "ready", {}, 32768, Weight::heavy},
+        Scenario{"update_at29c010a", {kAT29C}, {}, kUpdate, 0},
+        Scenario{"compare_sst39sf010a", {kSST39SF}, {"/v", "/c", "a:\\kvx66.bin"}, "", 8},
+        Scenario{"compare_am29f010", {kAM29F}, {"/v", "/c", "a:\\kvx66.bin"}, "", 8},
+        Scenario{"compare_at29c010a", {kAT29C}, {"/v", "/c", "a:\\kvx66.bin"}, "", 8},
+        Scenario{"power_cut_sst39sf010a", {kSST39SF}, kBatch, "", 97, "ready", power_cut_after(60000)},
+        Scenario{"power_cut_am29f010_at_erase", {kAM29F}, kBatch, "", 97, "ready", power_cut_after(40)},
+        Scenario{"power_cut_at29c010a", {kAT29C}, kBatch, "", 97, "ready", power_cut_after(700)},
+
         // A device's name refused before anything is opened, with its reason.
         Scenario{"backup_to_a_device", {kW29C}, {"/v", "/b", "c:\\lpt1.bin"}, "", 3},
         Scenario{"image_from_a_device", {kW29C}, {"/v", "/f", "CON"}, "", 3},

@@ -59,6 +59,7 @@ public:
         for (std::string l; std::getline(in, l);) lines.push_back(l);
         return lines;
     }
+    const std::vector<uint8_t>& flash() { return machine_->card(0).chip()->contents(); }
     // Byte reads of the window so far, as the machine counts them.
     uint64_t rd8_count() const { return test::Json::parse(machine_->stats_json())["rd8"]; }
     std::vector<uint8_t> read_back(const ChipFamily& f, uint32_t off, uint16_t kb) {
@@ -120,7 +121,9 @@ TEST_P(ByteWrites, SixteenKilobytesAtFourKilobytesIn) {
 
 INSTANTIATE_TEST_SUITE_P(Families, ByteWrites,
                          ::testing::Values(ByteWriteCase{"AT49F", RomNumber::ROM_AT49F, "delay C350"},
-                                           ByteWriteCase{"MX29F", RomNumber::ROM_MX29F, "delay 1388"}));
+                                           ByteWriteCase{"MX29F", RomNumber::ROM_MX29F, "delay 1388"},
+                                           ByteWriteCase{"SST39SF010A", RomNumber::ROM_SST39SF, "delay 14"},
+                                           ByteWriteCase{"AM29F010", RomNumber::ROM_AM29F, "delay 12C"}));
 
 // The MX29F stays in identification mode until reset: the check resets it
 // after its reads, so the window shows the ROM again.
@@ -142,19 +145,44 @@ TEST(Drivers, CheckMx29fResetsTheChipAfterItsReads) {
     EXPECT_EQ(t[9], "delay A");
 }
 
-TEST(Drivers, ChecksLeaveW29cAndAt49fInReadMode) {
-    using Check = uint16_t (*)(ChipBus&);
-    const std::pair<const char*, Check> checks[] = {{"W29C", check_win29c}, {"AT49F", check_at49f}};
-    for (auto [chip, check] : checks) {
-        Bench b(chip);
+// Every family's check ends with AA 55 F0 at its own unlock addresses and
+// the family's wait (10 ms where leaving is a write cycle), after which the
+// window shows the ROM again.
+TEST(Drivers, ChecksLeaveTheChipInReadMode) {
+    for (const test::Family& row : test::kFamilies) {
+        const ChipFamily& f = *family_for(row.code);
+        Bench b(row.name);
         b.start_trace();
-        EXPECT_EQ(check(b.bus()), 0) << chip;
+        EXPECT_TRUE(chip_check(b.bus(), f)) << row.name;
         const auto t = b.stop_trace();
         ASSERT_GE(t.size(), 4u);
-        EXPECT_EQ(t[t.size() - 4], "out32 D014 005555AA");
-        EXPECT_EQ(t[t.size() - 2], "out32 D014 005555F0");
-        EXPECT_EQ(t.back(), "delay A");
+        char line[40];
+        std::snprintf(line, sizeof line, "out32 D014 00%04XAA", f.A1);
+        EXPECT_EQ(t[t.size() - 4], line) << row.name;
+        std::snprintf(line, sizeof line, "out32 D014 00%04XF0", f.A1);
+        EXPECT_EQ(t[t.size() - 2], line) << row.name;
+        std::snprintf(line, sizeof line, "delay %X", f.id_exit_wait);
+        EXPECT_EQ(t.back(), line) << row.name;
+        const Flash fl = b.run();
+        EXPECT_EQ(fl.pf.rd8(fl.fs.flash_memory), b.flash()[0]) << row.name;
+        EXPECT_EQ(fl.pf.rd8(fl.fs.flash_memory + 1), b.flash()[1]) << row.name;
     }
+}
+
+// A family told by an earlier row's codes: that row's own check, sent to
+// the part, reads the part's codes, and leaves it reading its array.
+TEST(Drivers, AnEarlierRowsCheckReadsTheCodesOfTheFamiliesItTells) {
+    int told = 0;
+    for (const test::Family& row : test::kFamilies) {
+        const ChipFamily& f = *family_for(row.code);
+        if (f.id_read_by == RomNumber::ROM_UNKNOWN) continue;
+        ++told;
+        Bench b(row.name);
+        EXPECT_EQ(chip_id(b.bus(), *family_for(f.id_read_by)), row.device << 8 | row.maker) << row.name;
+        const Flash fl = b.run();
+        EXPECT_EQ(fl.pf.rd8(fl.fs.flash_memory), b.flash()[0]) << row.name;
+    }
+    EXPECT_GT(told, 0);
 }
 
 TEST(Drivers, ReadMx29fStartsWithItsResetEvenWithoutACheck) {
@@ -231,17 +259,20 @@ INSTANTIATE_TEST_SUITE_P(Chips, RoundTrips, ::testing::ValuesIn(round_trips()));
 // A bit asked to go from 0 to 1 cannot be programmed: the MX29F says so at
 // once with DQ5 and toggles until it is reset. The write ends there, not
 // after the poll's whole bound, and the chip reads its array again.
-TEST(Drivers, AnMx29fByteThatCannotBeProgrammedEndsAtItsTimeLimitBit) {
-    Bench b("MX29F");
-    const ChipFamily& f = *family_for(RomNumber::ROM_MX29F);
-    const uint8_t zero = 0x00, ones = 0xFF;
-    ASSERT_EQ(chip_program(b.bus(), f, 0x100, 1, &zero), ChipStatus::done);
-    const uint64_t before = b.rd8_count();
-    EXPECT_EQ(chip_program(b.bus(), f, 0x100, 1, &ones), ChipStatus::stuck);
-    EXPECT_LT(b.rd8_count() - before, 16u);
-    const Flash fl = b.run();
-    EXPECT_EQ(fl.pf.rd8(fl.fs.flash_memory + 0x100), 0x00);
-    EXPECT_EQ(fl.pf.rd8(fl.fs.flash_memory + 0x101), 0xFF);
+TEST(Drivers, AByteThatCannotBeProgrammedEndsAtItsTimeLimitBit) {
+    for (const test::Family& row : test::kFamilies) {
+        if (!row.time_limit_bit) continue;
+        Bench b(row.name);
+        const ChipFamily& f = *family_for(row.code);
+        const uint8_t zero = 0x00, ones = 0xFF;
+        ASSERT_EQ(chip_program(b.bus(), f, 0x100, 1, &zero), ChipStatus::done);
+        const uint64_t before = b.rd8_count();
+        EXPECT_EQ(chip_program(b.bus(), f, 0x100, 1, &ones), ChipStatus::stuck) << row.name;
+        EXPECT_LT(b.rd8_count() - before, 16u) << row.name;
+        const Flash fl = b.run();
+        EXPECT_EQ(fl.pf.rd8(fl.fs.flash_memory + 0x100), 0x00) << row.name;
+        EXPECT_EQ(fl.pf.rd8(fl.fs.flash_memory + 0x101), 0xFF) << row.name;
+    }
 }
 
 TEST(Drivers, AChipThatNeverSettlesEndsTheWriteWithAFailure) {

@@ -50,6 +50,16 @@ TEST(FamilyTables, EachCoreRowIsWholeInItself) {
         EXPECT_NE(std::string(f.times.datasheet), "");
         // The waits, in delay units of about 1 us, cover the datasheet's times.
         EXPECT_GE(f.id_wait, f.times.id_us);
+        // A family told by another row's codes is sent that row's cycles:
+        // they must be its own sequence, waited long enough for it.
+        if (f.id_read_by != RomNumber::ROM_UNKNOWN) {
+            const ChipFamily* by = family_for(f.id_read_by);
+            ASSERT_NE(by, nullptr);
+            EXPECT_EQ(by->A1, f.A1);
+            EXPECT_EQ(by->A2, f.A2);
+            EXPECT_EQ(by->long_id_entry, f.long_id_entry);
+            EXPECT_GE(by->id_wait, f.times.id_us);
+        }
         if (f.program_unit > 1) {
             EXPECT_GE(f.final_wait, f.times.program_max_us);
         }

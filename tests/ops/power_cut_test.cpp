@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <set>
+#include <string>
 
 #include "app/operations.h"
 #include "flash/card_bus.h"
@@ -85,7 +86,7 @@ protected:
         cycles.assign(t.first, 0);
         EXPECT_EQ(update_card(run), Result::RES_PASS);
         t.end_us = b.machine().now_ns() / 1000;
-        const uint32_t a1 = run.ROM_NUMBER == RomNumber::ROM_MX29F ? 0x555 : 0x5555;
+        const uint32_t a1 = family_for(run.ROM_NUMBER)->A1;
         t.erase = static_cast<size_t>(std::find(cycles.begin(), cycles.end(), a1 << 8 | 0x10) - cycles.begin());
         return t;
     }
@@ -157,9 +158,9 @@ TEST_P(PowerCutSweep, TheSignatureReachesTheChipLast) {
     b.platform().out32_log = &cycles;
     ASSERT_EQ(update_card(run), Result::RES_PASS);
     // The data cycles: those after each unlocked program command.
-    const bool mx = run.ROM_NUMBER == RomNumber::ROM_MX29F;
-    const uint32_t a1 = mx ? 0x555 : 0x5555, a2 = mx ? 0x2AA : 0x2AAA;
-    const bool pages = run.ROM_NUMBER == RomNumber::ROM_WIN29C;
+    const ChipFamily& f = *family_for(run.ROM_NUMBER);
+    const uint32_t a1 = f.A1, a2 = f.A2;
+    const bool pages = f.program_unit > 1;
     std::vector<uint32_t> offsets;
     std::vector<size_t> sent_at;  // the index of each data cycle
     for (size_t k = 2; k + 1 < cycles.size(); ++k)
@@ -258,7 +259,12 @@ TEST_P(PowerCutSweep, AnEraseCutShortKeepsTheOldSignature) {
     };
     uint64_t started = 0;
     const uint64_t ended = erase({}, &started).second;
-    const auto left = erase(test::power_cut_at((started + ended) / 2, true), &started).first;
+    // Half-way through the chip's busy period, which may end long before
+    // the driver's fixed wait does.
+    uint64_t erase_us = ended - started;
+    for (const test::Family& f : test::kFamilies)
+        if (std::string(f.name) == GetParam().chip) erase_us = std::min(erase_us, f.erase_ns / 1000);
+    const auto left = erase(test::power_cut_at(started + erase_us / 2, true), &started).first;
     EXPECT_EQ(left[0], 0x55);
     EXPECT_EQ(left[1], 0xAA);
     EXPECT_FALSE(safe(left));

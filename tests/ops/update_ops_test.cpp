@@ -114,6 +114,9 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, FaultyChips,
     ::testing::Values(FaultCase{"W29C", {{"stuck_busy", true}}, 8, Result::RES_HW_ERROR},
                       FaultCase{"MX29F", {{"stuck_busy", true}}, 8, Result::RES_HW_ERROR},
+                      FaultCase{"SST39SF010A", {{"stuck_busy", true}}, 8, Result::RES_HW_ERROR},
+                      FaultCase{"AM29F010", {{"stuck_busy", true}}, 8, Result::RES_HW_ERROR},
+                      FaultCase{"AT29C010A", {{"stuck_busy", true}}, 8, Result::RES_HW_ERROR},
                       FaultCase{"AT49F", {{"ignore_program", true}}, 8, Result::RES_HW_ERROR},
                       FaultCase{"W29C", {{"ignore_program", true}}, 8, Result::RES_HW_ERROR},
                       FaultCase{"MX29F", {{"ignore_erase", true}}, 2, Result::RES_HW_ERROR},
@@ -122,6 +125,10 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"W29C", {{"slow", true}}, 8, Result::RES_PASS},
                       FaultCase{"MX29F", {{"slow", true}}, 8, Result::RES_PASS},
                       FaultCase{"AT49F", {{"slow", true}}, 8, Result::RES_PASS},
+                      FaultCase{"SST39SF010A", {{"slow", true}}, 8, Result::RES_PASS},
+                      FaultCase{"AM29F010", {{"slow", true}}, 8, Result::RES_PASS},
+                      FaultCase{"AT29C010A", {{"slow", true}}, 8, Result::RES_PASS},
+                      FaultCase{"AT29C010A", {{"load_timeout_pages", {20}}}, 1, Result::RES_PASS},
                       // W29C page loads, counted over the run: 1 removes the old
                       // signature, 2 to 129 are the block, then the header's pages
                       // 1 to 7 and page 0. A page read back wrong goes again, a
@@ -137,10 +144,9 @@ INSTANTIATE_TEST_SUITE_P(
 // An erase that never finishes leaves a chip that cannot be programmed:
 // the update stops there, before any program command.
 TEST(UpdateOps, AFailedEraseStopsBeforeAnyProgramCommand) {
-    const std::pair<const char*, RomNumber> chips[] = {{"W29C", RomNumber::ROM_WIN29C},
-                                                       {"MX29F", RomNumber::ROM_MX29F},
-                                                       {"AT49F", RomNumber::ROM_AT49F}};
-    for (auto [chip, number] : chips) {
+    for (const test::Family& row : test::kFamilies) {
+        const char* chip = row.name;
+        const RomNumber number = row.code;
         SCOPED_TRACE(chip);
         const ChipFamily& f = *family_for(number);
         const uint32_t erase = f.A1 << 8 | cmd::chip_erase, program = f.A1 << 8 | cmd::program;

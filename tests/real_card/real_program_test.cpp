@@ -84,7 +84,8 @@ INSTANTIATE_TEST_SUITE_P(Chips, RealUpdate,
                          ::testing::Values(UpdateCase{"W29C", "W29C"},
                                            UpdateCase{"W29C_page_load_interrupted", "W29C",
                                                       {{"load_timeout_pages", {3}}}},
-                                           UpdateCase{"MX29F", "MX29F"}),
+                                           UpdateCase{"MX29F", "MX29F"},
+                                           UpdateCase{"SST39SF010A", "SST39SF010A"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A backup of every card (/b): the same file and bus cycles as the emulator.

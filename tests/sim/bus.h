@@ -27,6 +27,9 @@ using vv::test::Family;
 inline constexpr const Family& kW29C = vv::test::kFamilies[0];
 inline constexpr const Family& kMX29F = vv::test::kFamilies[1];
 inline constexpr const Family& kAT49F = vv::test::kFamilies[2];
+inline constexpr const Family& kSST39SF = vv::test::kFamilies[3];
+inline constexpr const Family& kAM29F = vv::test::kFamilies[4];
+inline constexpr const Family& kAT29C = vv::test::kFamilies[5];
 
 // W29C page loading, from its datasheet.
 constexpr uint64_t kPageLoadEndUs = 300;  // programming starts this long after the last load

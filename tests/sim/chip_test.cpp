@@ -62,31 +62,41 @@ INSTANTIATE_TEST_SUITE_P(
                       IdCase{&kMX29F, Entry::three_cycle, true}, IdCase{&kMX29F, Entry::six_cycle, false},
                       IdCase{&kMX29F, Entry::three_cycle_wrong_addresses, false},
                       IdCase{&kAT49F, Entry::three_cycle, true}, IdCase{&kAT49F, Entry::six_cycle, false},
-                      IdCase{&kAT49F, Entry::three_cycle_wrong_addresses, false}));
+                      IdCase{&kAT49F, Entry::three_cycle_wrong_addresses, false},
+                      IdCase{&kSST39SF, Entry::three_cycle, true}, IdCase{&kSST39SF, Entry::six_cycle, false},
+                      IdCase{&kSST39SF, Entry::three_cycle_wrong_addresses, false},
+                      IdCase{&kAM29F, Entry::three_cycle, true}, IdCase{&kAM29F, Entry::six_cycle, false},
+                      IdCase{&kAM29F, Entry::three_cycle_wrong_addresses, false},
+                      IdCase{&kAT29C, Entry::three_cycle, true}, IdCase{&kAT29C, Entry::six_cycle, false},
+                      IdCase{&kAT29C, Entry::three_cycle_wrong_addresses, false}));
 
-TEST(Identification, MxDecodesOnlyA10ToA0SoLongUnlockAddressesWork) {
-    Bus b(kMX29F, {}, patterned());
-    b.cycles({{0x5555, 0xAA}, {0x2AAA, 0x55}, {0x5555, 0x90}});
-    EXPECT_EQ(b.rd(0), 0xC2);
-    EXPECT_EQ(b.rd(1), 0x18);
+// The parts that compare only A10-A0 take the long unlock addresses too.
+TEST(Identification, A10ToA0PartsTakeLongUnlockAddresses) {
+    for (const Family* f : {&kMX29F, &kAM29F}) {
+        Bus b(*f, {}, patterned());
+        b.cycles({{0x5555, 0xAA}, {0x2AAA, 0x55}, {0x5555, 0x90}});
+        EXPECT_EQ(b.rd(0), f->maker) << f->name;
+        EXPECT_EQ(b.rd(1), f->device) << f->name;
+    }
 }
 
 TEST(Identification, LayoutOfTheCodes) {
     const std::vector<uint8_t> array = patterned();
-    {
+    for (const Family* f : {&kMX29F, &kAM29F}) {
         // A1 = 0: A0 selects maker or device; A1 = 1, A0 = 0: the sector
         // protect status, 00 for an unprotected sector; all over the chip.
-        Bus b(kMX29F, {}, array);
+        Bus b(*f, {}, array);
         b.identify();
-        EXPECT_EQ(b.rd(0x1F00), 0xC2);
-        EXPECT_EQ(b.rd(0x1F01), 0x18);
-        EXPECT_EQ(b.rd(0x1F02), 0x00);
-        EXPECT_EQ(b.rd(0x0012), 0x00);
+        EXPECT_EQ(b.rd(0x1F00), f->maker) << f->name;
+        EXPECT_EQ(b.rd(0x1F01), f->device) << f->name;
+        EXPECT_EQ(b.rd(0x1F02), 0x00) << f->name;
+        EXPECT_EQ(b.rd(0x0012), 0x00) << f->name;
     }
-    {
-        Bus b(kW29C, {}, array);  // other offsets read the array
+    for (const Family* f : {&kW29C, &kSST39SF, &kAT29C}) {
+        Bus b(*f, {}, array);  // other offsets read the array
         b.identify();
-        EXPECT_EQ(b.rd(0x1F00), array[0x1F00]);
+        EXPECT_EQ(b.rd(0x1F00), array[0x1F00]) << f->name;
+        EXPECT_EQ(b.rd(0x1F01), array[0x1F01]) << f->name;
     }
     for (const bool locked : {false, true}) {
         ChipFaults f;
@@ -97,18 +107,20 @@ TEST(Identification, LayoutOfTheCodes) {
     }
 }
 
-// The W29C shows its codes 10 us after the entry; a driver that reads
-// sooner must not find them.
-TEST(Identification, W29cCodesNeedTheirPause) {
+// The W29C shows its codes 10 us after the entry, the AT29C010A when the
+// entry's write cycle has ended; a driver that reads sooner must not find
+// them.
+TEST(Identification, CodesNeedTheirPause) {
     const std::vector<uint8_t> array = patterned();
-    for (const Entry e : {Entry::three_cycle, Entry::six_cycle}) {
-        Bus b(kW29C, {}, array);
+    for (const auto& [f, e] : {std::pair{&kW29C, Entry::three_cycle}, std::pair{&kW29C, Entry::six_cycle},
+                               std::pair{&kAT29C, Entry::three_cycle}}) {
+        Bus b(*f, {}, array);
         enter(b, e);
-        b.wait_us(kW29C.id_pause_us - 1);
-        EXPECT_EQ(b.rd(0), array[0]);
+        b.wait_us(f->id_pause_us - 1);
+        EXPECT_EQ(b.rd(0), array[0]) << f->name;
         b.wait_us(1);
-        EXPECT_EQ(b.rd(0), kW29C.maker);
-        EXPECT_EQ(b.rd(1), kW29C.device);
+        EXPECT_EQ(b.rd(0), f->maker) << f->name;
+        EXPECT_EQ(b.rd(1), f->device) << f->name;
     }
 }
 
@@ -137,7 +149,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ExitCase{&kW29C, "AA 55 F0", true}, ExitCase{&kW29C, "F0", false},
                       ExitCase{&kMX29F, "AA 55 F0", true}, ExitCase{&kMX29F, "F0", true},
                       ExitCase{&kMX29F, "broken", true}, ExitCase{&kAT49F, "AA 55 F0", true},
-                      ExitCase{&kAT49F, "F0", true}));
+                      ExitCase{&kAT49F, "F0", true}, ExitCase{&kSST39SF, "AA 55 F0", true},
+                      ExitCase{&kSST39SF, "F0", true}, ExitCase{&kAM29F, "AA 55 F0", true},
+                      ExitCase{&kAM29F, "F0", true}, ExitCase{&kAM29F, "broken", true},
+                      ExitCase{&kAT29C, "AA 55 F0", true}, ExitCase{&kAT29C, "F0", false}));
 
 // --- Programming ----------------------------------------------------------
 
@@ -158,8 +173,22 @@ TEST(Programming, NeedsTheControlPortAndTheUnlockPrefix) {
     }
 }
 
+std::vector<const Family*> byte_chips() {
+    std::vector<const Family*> chips;
+    for (const Family& f : vv::test::kFamilies)
+        if (f.page == 1) chips.push_back(&f);
+    return chips;
+}
+
+std::vector<const Family*> page_chips() {
+    std::vector<const Family*> chips;
+    for (const Family& f : vv::test::kFamilies)
+        if (f.page > 1) chips.push_back(&f);
+    return chips;
+}
+
 TEST(Programming, ByteChipsProgramErasedAndPartlyProgrammedBytes) {
-    for (const Family* f : {&kMX29F, &kAT49F}) {
+    for (const Family* f : byte_chips()) {
         std::vector<uint8_t> array(kChipSize, 0xFF);
         array[0x4321] = 0xF0;
         Bus b(*f, {}, array);
@@ -173,10 +202,11 @@ TEST(Programming, ByteChipsProgramErasedAndPartlyProgrammedBytes) {
     }
 }
 
-// MX29F: bit 5 set, toggling until a reset. AT49F: no bit 5 at all; the
-// byte ends after its programming time holding what it could take.
+// MX29F, AM29F010: bit 5 set, toggling until a reset. AT49F, SST39SF010A:
+// no bit 5 at all; the byte ends after its programming time holding what it
+// could take.
 TEST(Programming, AskingForAOneOnAByteChip) {
-    for (const Family* f : {&kMX29F, &kAT49F}) {
+    for (const Family* f : byte_chips()) {
         std::vector<uint8_t> array(kChipSize, 0xFF);
         array[0x10] = 0x0F;
         Bus b(*f, {}, array);
@@ -199,39 +229,47 @@ TEST(Programming, AskingForAOneOnAByteChip) {
     }
 }
 
-TEST(Programming, W29cRewritesTheWholePage) {
-    std::vector<uint8_t> array(kChipSize, 0x00);  // everything programmed to 0
-    Bus b(kW29C, {}, array);
-    b.command(0xA0);
-    for (uint32_t i = 0; i < 64; ++i) b.cycle(0x1080 + i, static_cast<uint8_t>(0xC0 | i));
-    b.wait_us(kPageLoadEndUs + 5000);  // loading ends, page programmed
-    for (uint32_t i = 0; i < 64; ++i) EXPECT_EQ(b.rd(0x1080 + i), 0xC0 | i) << i;
-    for (uint32_t i = 64; i < 128; ++i) EXPECT_EQ(b.rd(0x1080 + i), 0xFF) << i;
-    EXPECT_EQ(b.rd(0x107F), 0x00);  // the pages around are untouched
-    EXPECT_EQ(b.rd(0x1100), 0x00);
+TEST(Programming, PageChipsRewriteTheWholePage) {
+    for (const Family* f : page_chips()) {
+        std::vector<uint8_t> array(kChipSize, 0x00);  // everything programmed to 0
+        Bus b(*f, {}, array);
+        b.command(0xA0);
+        for (uint32_t i = 0; i < 64; ++i) b.cycle(0x1080 + i, static_cast<uint8_t>(0xC0 | i));
+        b.wait_us(f->load_end_us + f->program_ns / 1000);  // loading ends, page programmed
+        for (uint32_t i = 0; i < 64; ++i) EXPECT_EQ(b.rd(0x1080 + i), 0xC0 | i) << f->name << i;
+        for (uint32_t i = 64; i < 128; ++i) EXPECT_EQ(b.rd(0x1080 + i), 0xFF) << f->name << i;
+        EXPECT_EQ(b.rd(0x107F), 0x00) << f->name;  // the pages around are untouched
+        EXPECT_EQ(b.rd(0x1100), 0x00) << f->name;
+    }
 }
 
-TEST(Programming, W29cLoadOutsideThePageEndsLoadingAndIsLost) {
-    Bus b(kW29C);
-    b.command(0xA0);
-    b.cycle(0x200, 0x11);
-    b.cycle(0x201, 0x22);
-    b.cycle(0x280, 0x33);  // next page
-    b.wait_us(10000);
-    EXPECT_EQ(b.rd(0x200), 0x11);
-    EXPECT_EQ(b.rd(0x201), 0x22);
-    EXPECT_EQ(b.rd(0x280), 0xFF);
+TEST(Programming, PageChipsLoseALoadOutsideThePageAndEndLoading) {
+    for (const Family* f : page_chips()) {
+        Bus b(*f);
+        b.command(0xA0);
+        b.cycle(0x200, 0x11);
+        b.cycle(0x201, 0x22);
+        b.cycle(0x280, 0x33);  // next page
+        b.wait_us(f->program_ns / 1000);
+        EXPECT_EQ(b.rd(0x200), 0x11) << f->name;
+        EXPECT_EQ(b.rd(0x201), 0x22) << f->name;
+        EXPECT_EQ(b.rd(0x280), 0xFF) << f->name;
+    }
 }
 
 struct PauseCase {
+    const Family* family;
     uint64_t pause_us;
     bool second_load_taken;
 };
 
 class PageLoadPause : public ::testing::TestWithParam<PauseCase> {};
 
-TEST_P(PageLoadPause, LoadsMustFollowWithin200Microseconds) {
-    Bus b(kW29C);
+// W29C: 200 us; AT29C010A: within its byte load cycle time, 150 us, at
+// whose end loading has closed.
+TEST_P(PageLoadPause, LoadsMustFollowWithinTheByteLoadTime) {
+    const Family& f = *GetParam().family;
+    Bus b(f);
     b.command(0xA0);
     for (uint32_t i = 0; i < 10; ++i) b.cycle(0x400 + i, 0x40);
     b.wait_us(GetParam().pause_us - 1);  // the load itself takes 1 us
@@ -243,25 +281,30 @@ TEST_P(PageLoadPause, LoadsMustFollowWithin200Microseconds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Chips, PageLoadPause,
-                         ::testing::Values(PauseCase{150, true}, PauseCase{200, true},
-                                           PauseCase{201, false}, PauseCase{250, false},
-                                           PauseCase{400, false}));
+                         ::testing::Values(PauseCase{&kW29C, 150, true}, PauseCase{&kW29C, 200, true},
+                                           PauseCase{&kW29C, 201, false}, PauseCase{&kW29C, 250, false},
+                                           PauseCase{&kW29C, 400, false}, PauseCase{&kAT29C, 100, true},
+                                           PauseCase{&kAT29C, 149, true}, PauseCase{&kAT29C, 150, false},
+                                           PauseCase{&kAT29C, 200, false}));
 
-TEST(Programming, W29cPageLoadingEnds300MicrosecondsAfterTheLastLoad) {
-    Bus b(kW29C);
-    b.command(0xA0);
-    b.cycle(0x600, 0x5A);
-    const uint64_t last_load = b.m.now_ns();
-    b.wait_us(299);
-    EXPECT_EQ(b.rd(0x600), 0xFF) << "still loading: the array shows the old byte";
-    b.wait_us(1);
-    const uint8_t s1 = b.rd(0x600);
-    const uint8_t s2 = b.rd(0x600);
-    EXPECT_NE(s1 & 0x40, s2 & 0x40) << "programming: bit 6 toggles";
-    EXPECT_EQ(s1 & 0x80, ~0x5A & 0x80);
-    b.poll(0x600);
-    EXPECT_GE(b.m.now_ns(), last_load + 300'000 + kW29C.program_ns);
-    EXPECT_EQ(b.rd(0x600), 0x5A);
+// W29C: 300 us after the last load; AT29C010A: 150 us.
+TEST(Programming, PageLoadingEndsItsTimeAfterTheLastLoad) {
+    for (const Family* f : page_chips()) {
+        Bus b(*f);
+        b.command(0xA0);
+        b.cycle(0x600, 0x5A);
+        const uint64_t last_load = b.m.now_ns();
+        b.wait_us(f->load_end_us - 1);
+        EXPECT_EQ(b.rd(0x600), 0xFF) << f->name << ": still loading, the array shows the old byte";
+        b.wait_us(1);
+        const uint8_t s1 = b.rd(0x600);
+        const uint8_t s2 = b.rd(0x600);
+        EXPECT_NE(s1 & 0x40, s2 & 0x40) << f->name << ": programming, bit 6 toggles";
+        EXPECT_EQ(s1 & 0x80, ~0x5A & 0x80) << f->name;
+        b.poll(0x600);
+        EXPECT_GE(b.m.now_ns(), last_load + f->load_end_us * 1000 + f->program_ns) << f->name;
+        EXPECT_EQ(b.rd(0x600), 0x5A) << f->name;
+    }
 }
 
 // The time-out alone starts the page: no count of loads does, and a byte
@@ -302,10 +345,10 @@ TEST(Faults, PageLoadsListedStopAfterTheir64thByte) {
 // --- Busy time and status -------------------------------------------------
 
 void start_program(Bus& b, uint32_t offset, uint8_t data) {
-    if (&b.family == &kW29C) {
+    if (b.family.page > 1) {
         b.command(0xA0);
-        for (uint32_t i = 0; i < 128; ++i) b.cycle(offset + i, data);
-        b.wait_us(kPageLoadEndUs);  // the time-out starts it
+        for (uint32_t i = 0; i < b.family.page; ++i) b.cycle(offset + i, data);
+        b.wait_us(b.family.load_end_us);  // the time-out starts it
     } else {
         b.program(offset, data);
     }
@@ -345,10 +388,15 @@ INSTANTIATE_TEST_SUITE_P(Chips, BusyTime,
                          ::testing::Values(TimeCase{&kW29C, false, 5'000'000},
                                            TimeCase{&kW29C, true, 10'000'000},
                                            TimeCase{&kMX29F, false, 7'000},
-                                           TimeCase{&kAT49F, false, 10'000}));
+                                           TimeCase{&kAT49F, false, 10'000},
+                                           TimeCase{&kSST39SF, false, 14'000},
+                                           TimeCase{&kSST39SF, true, 20'000},
+                                           TimeCase{&kAM29F, false, 7'000},
+                                           TimeCase{&kAM29F, true, 300'000},
+                                           TimeCase{&kAT29C, false, 10'000'000}));
 
 TEST(BusyTime, SlowByteChipsTakeLongerThanTypical) {
-    for (const Family* f : {&kMX29F, &kAT49F}) {
+    for (const Family* f : byte_chips()) {
         ChipFaults slow;
         slow.slow = true;
         Bus b(*f, slow);
@@ -384,7 +432,37 @@ TEST_P(ChipErase, IgnoresCommandsUntilItEnds) {
 
 INSTANTIATE_TEST_SUITE_P(Chips, ChipErase,
                          ::testing::Values(EraseCase{&kW29C, 50'000}, EraseCase{&kMX29F, 2'000'000},
-                                           EraseCase{&kAT49F, 10'000'000}));
+                                           EraseCase{&kAT49F, 10'000'000}, EraseCase{&kSST39SF, 70'000},
+                                           EraseCase{&kAM29F, 8'000'000}, EraseCase{&kAT29C, 20'000}));
+
+// AA 55 80 AA 55, then 30 at any address of a sector: that sector alone is
+// erased, busy for the datasheet's sector erase time. A part without one
+// in its datasheet takes 30 as a broken sequence.
+TEST(SectorErase, ErasesTheSectorOfTheAddressOnly) {
+    for (const Family& f : vv::test::kFamilies) {
+        if (f.sector == 0 && &f != &kAT29C) continue;
+        const std::vector<uint8_t> array = patterned();
+        Bus b(f, {}, array);
+        const uint32_t inside = 3 * (f.sector != 0 ? f.sector : 0x1000) + 0x123;
+        b.cycles({{f.a1, 0xAA}, {f.a2, 0x55}, {f.a1, 0x80}, {f.a1, 0xAA}, {f.a2, 0x55}, {inside, 0x30}});
+        if (f.sector == 0) {
+            b.wait_us(100);
+            EXPECT_EQ(b.flash(), array) << f.name;
+            EXPECT_EQ(b.rd(inside), array[inside]) << f.name;
+            continue;
+        }
+        const uint64_t started = b.m.now_ns();
+        const uint32_t base = 3 * f.sector;
+        b.wait_us(f.sector_erase_ns / 1000 - 10);
+        EXPECT_TRUE(b.m.card(0).chip()->busy(b.m.now_ns())) << f.name;
+        b.poll(base);
+        EXPECT_GE(b.m.now_ns(), started + f.sector_erase_ns) << f.name;
+        EXPECT_LE(b.m.now_ns(), started + f.sector_erase_ns + 1000) << f.name << ": ends at its time";
+        std::vector<uint8_t> expected = array;
+        std::fill(expected.begin() + base, expected.begin() + base + f.sector, 0xFF);
+        EXPECT_EQ(b.flash(), expected) << f.name;
+    }
+}
 
 // --- Faults ---------------------------------------------------------------
 

@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{R"({"cards": [{"device": "0xFFFF", "chip": "W29C", "rom_kb": 64}]})",
                 "cards[0].device: must be a number from 0x0000 to 0xFFFE"},
         BadCase{R"({"cards": [{"device": "0x4B34", "chip": "W29X", "rom_kb": 64}]})",
-                "cards[0].chip: must be \"W29C\", \"MX29F\", \"AT49F\", \"none\" or {\"id\": [maker, device]}"},
+                "cards[0].chip: must be \"W29C\", \"MX29F\", \"AT49F\", \"SST39SF010A\", \"AM29F010\", \"AT29C010A\", \"none\" or {\"id\": [maker, device]}"},
         BadCase{R"({"cards": [{"device": "0x4B34", "chip": {"id": [256, 1]}, "rom_kb": 64}]})",
                 "cards[0].chip.id[0]: must be a number from 0x00 to 0xFF"},
         BadCase{R"({"cards": [{"device": "0x4B34", "chip": {"id": [1]}, "rom_kb": 64}]})",

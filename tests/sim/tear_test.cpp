@@ -24,7 +24,7 @@ uint64_t begin(Bus& b, Work w) {
         case Work::page:
             b.command(0xA0);
             for (uint32_t i = 0; i < 128; ++i) b.cycle(kPageAt + i, static_cast<uint8_t>(i));
-            return b.m.now_ns() + kPageLoadEndUs * 1000;
+            return b.m.now_ns() + b.family.load_end_us * 1000;
         case Work::erase:
             b.erase();
             return b.m.now_ns();
@@ -134,7 +134,14 @@ INSTANTIATE_TEST_SUITE_P(
                       TearCase{&kW29C, Work::erase, 12'500, true, Left::torn},
                       TearCase{&kMX29F, Work::erase, 1'000'000, true, Left::torn},
                       TearCase{&kAT49F, Work::erase, 9'999'999, true, Left::torn},
-                      TearCase{&kAT49F, Work::erase, 2'500'000, false, Left::done}));
+                      TearCase{&kAT49F, Work::erase, 2'500'000, false, Left::done},
+                      TearCase{&kSST39SF, Work::byte, 5, true, Left::torn},
+                      TearCase{&kSST39SF, Work::erase, 35'000, true, Left::torn},
+                      TearCase{&kAM29F, Work::byte, 3, true, Left::torn},
+                      TearCase{&kAM29F, Work::erase, 4'000'000, true, Left::torn},
+                      TearCase{&kAT29C, Work::page, 5'000, true, Left::torn},
+                      TearCase{&kAT29C, Work::page, -50, true, Left::before},  // still loading: lost
+                      TearCase{&kAT29C, Work::erase, 10'000, true, Left::torn}));
 
 // A cut that comes with a count of doublewords tears the same way: the
 // erase command is the sixth cycle, cut right after it.
