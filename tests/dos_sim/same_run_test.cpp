@@ -273,6 +273,9 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{"power_cut_sst39sf010a", {kSST39SF}, kBatch, "", 97, "ready", power_cut_after(60000)},
         Scenario{"power_cut_am29f010_at_erase", {kAM29F}, kBatch, "", 97, "ready", power_cut_after(40)},
         Scenario{"power_cut_at29c010a", {kAT29C}, kBatch, "", 97, "ready", power_cut_after(700)},
+        // Its poll bound is twice the others': the DOS program keeps it too.
+        Scenario{"stuck_am29f010", {with_faults(kAM29F, {{"stuck_busy", true}})}, kBatch, "", 6,
+                 "ready", {}, 32768, Weight::heavy},
 
         // A device's name refused before anything is opened, with its reason.
         Scenario{"backup_to_a_device", {kW29C}, {"/v", "/b", "c:\\lpt1.bin"}, "", 3},
