@@ -115,6 +115,8 @@ Result card_steps(Run& run, int16_t devindex, bool* differs) {
     Result result = Result::RES_HW_ERROR;
     if (set_up) result = run.options.Backup_Param != nullptr ? update_card_as(run, chip) : update_card(run);
     result_line(run, result, run.Update_Name);
+    if (result == Result::RES_PASS && run.options.Verbose_Mode != 0)
+        warn_other_model(run, devindex, run.Update_Name);
     return result;
 }
 

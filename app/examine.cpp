@@ -79,11 +79,10 @@ bool judge_cards(Run& run, const char* name, const ImageFacts& f) {
         // register that cannot be put back now is put back, or said, at
         // the run's end with every card.
         (void)flash_disable_flash_memory_access(run.flash);
-        all = print_verdict(run.con, name, f, run.fs.bios_size) && all;
-        if (f.image_count != 0 && (f.images[0].vendor != kVendorId || f.images[0].device != device))
-            run.con.printf("Warning: card %d is %04X:%04X, the image's PCI data names %04X:%04X\n",
-                           devindex + 1, kVendorId, device, f.images[0].vendor,
-                           f.images[0].device);
+        const bool accepted = print_verdict(run.con, name, f, run.fs.bios_size);
+        if (accepted && names_other_model(f, device))
+            run.con.printf(text::other_model, devindex + 1, kVendorId, device, f.named_vendor, f.named_device);
+        all = accepted && all;
     }
     return all;
 }

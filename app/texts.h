@@ -131,6 +131,8 @@ constexpr BoxText device_name_box[] = {
     {7, 15, "ESC : Continue"},
 };
 constexpr const char* batch_device_name = "%s names the DOS device %s, not a file\n";
+// An image for the card's other model: taken, and said.
+constexpr const char* other_model = "Warning: card %d is %04X:%04X, the image's PCI data names %04X:%04X\n";
 
 constexpr BoxText wait_box[] = {
     {1, 16, " Message "},

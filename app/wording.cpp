@@ -1,7 +1,9 @@
 #include "app/wording.h"
 
+#include "app/texts.h"
 #include "flash/flashsub.h"
 #include "image/romimage.h"
+#include "seam/card_facts.h"
 #include "ui/format.h"
 
 namespace vv {
@@ -31,6 +33,11 @@ size_t refusal_words(const ImageFacts& f, int16_t bios_size, char* out, size_t c
                           size, static_cast<unsigned long>(f.tail), f.sum);
         return format(out, cap, "is %'lu bytes: the byte sum over its whole blocks is 0x%02X, not 0",
                       size, f.sum);
+    case Refusal::another_card:
+        return format(out, cap,
+                      "is %'lu bytes: an image for another card: its PCI data names %04X:%04X, "
+                      "and a PC runs an option ROM only for the card it names (%04X:%04X or %04X:%04X)",
+                      size, f.named_vendor, f.named_device, kVendorId, kDeviceK4, kVendorId, kDeviceK6);
     }
     if (cap != 0) out[0] = '\0';
     return 0;
@@ -47,6 +54,14 @@ void explain_refusal(Run& run, const char* name) {
         refusal_words(facts, run.fs.bios_size, words, sizeof words);
     }
     if (words[0] != '\0') run.con.eprintf("%s %s\n", name, words);
+}
+
+void warn_other_model(Run& run, int16_t devindex, const char* name) {
+    ImageFacts facts;
+    const auto device = static_cast<uint16_t>(run.cards.DeviceID);
+    if (examine_file(run.pf, name, &facts) == Result::RES_PASS && names_other_model(facts, device))
+        run.con.eprintf(text::other_model, devindex + 1, kVendorId, device, facts.named_vendor,
+                        facts.named_device);
 }
 
 bool set_up_card_line(Run& run, int16_t devindex) {

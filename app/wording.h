@@ -18,6 +18,11 @@ size_t refusal_words(const ImageFacts& facts, int16_t bios_size, char* out, size
 // reason on standard error, the same words as /i gives.
 void explain_refusal(Run& run, const char* name);
 
+// After an update from `name` passed on card `devindex` under /v: a
+// warning on standard error when the image's PCI data names only the
+// card's other model.
+void warn_other_model(Run& run, int16_t devindex, const char* name);
+
 // Sets up card `devindex` and starts its line: "Card 1 (PCI 00:05.0, 64 KB
 // limit)", or "Card 1: cannot be set up" and false.
 bool set_up_card_line(Run& run, int16_t devindex);

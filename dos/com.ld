@@ -4,10 +4,11 @@ OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
 ENTRY(_start)
 
-/* 7 KB: the deepest the program itself went on the emulated PC was some
-   1.7 KB (an update with a failing read, the menu's dialogs); the rest is
-   for the BIOS services and the interrupt handlers that run on it. */
-VV_STACK_SIZE = DEFINED(VV_STACK_SIZE) ? VV_STACK_SIZE : 0x1C00;
+/* 6.5 KB: the deepest the program itself went on the emulated PC was some
+   1.7 KB (an update with a failing read, the menu's dialogs); the rest, near
+   three times that, is for the BIOS services and the interrupt handlers
+   that run on it. */
+VV_STACK_SIZE = DEFINED(VV_STACK_SIZE) ? VV_STACK_SIZE : 0x1A00;
 
 /* The PSP's command tail: a length byte, the text and a carriage return. */
 vv_psp_tail = 0x80;

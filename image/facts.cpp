@@ -64,6 +64,10 @@ void examine_image(Platform& pf, int fin, uint32_t S, uint8_t* block, ImageFacts
         pf.file_read(fin, f->head, want);
     }
     list_images(pf, fin, block, f);
+    if (f->whole) {
+        FileBytes blocks(pf, fin, f->blocks * kBlockSize, block);
+        count_names(f, blocks);
+    }
     if (!pf.file_rewind(fin)) f->whole = false;
 }
 

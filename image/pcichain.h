@@ -30,7 +30,16 @@ struct PciImage {
     uint8_t class_code[3]; // base class, subclass, programming interface
     uint8_t code_type;     // 0 x86, 1 Open Firmware, 2 PA-RISC, 3 EFI
     bool last;             // the indicator's last-image bit
+    // Where a PCI firmware 3.0 structure (revision 3) lists more devices of
+    // its vendor, 0-terminated: an offset in the ROM, 0 when none.
+    uint32_t device_list;
 };
+
+// What a chain's PCI data says of the card's two models: a PC's BIOS runs
+// an option ROM only for a device its PCI data names or lists.
+constexpr uint8_t kNamesK4 = 0x01;   // an image names or lists 1C7E:4B34
+constexpr uint8_t kNamesK6 = 0x02;   // 1C7E:4B36
+constexpr uint8_t kPciData = 0x80;   // the first image has a PCI data structure
 
 // The image at `start`, when it is one: signature, a PCI data structure
 // that lies inside the image, a length that is not 0 and stays within end().
@@ -47,5 +56,10 @@ bool next_pci_image(RomBytes& rom, const PciImage& image, PciImage* next);
 // breaks ends at its last good image. 0 when there is no chain: the first
 // image is the last one, or no PCI image at all.
 uint32_t pci_images_end(RomBytes& rom);
+
+// Which of the card's models the chain's images name or list (kNames*),
+// with kPciData when the first image has a PCI data structure at all; 0
+// for a ROM without one. *first: that image's structure, when it has one.
+uint8_t chain_names(RomBytes& rom, PciImage* first);
 
 }  // namespace vv

@@ -1,8 +1,24 @@
 #include "image/romimage.h"
 
+#include "seam/card_facts.h"
 #include "seam/mem.h"
 
 namespace vv {
+namespace {
+
+// The whole blocks held in memory, for the chain rules.
+class HeldBytes final : public RomBytes {
+public:
+    HeldBytes(const uint8_t* bytes, uint32_t size) : RomBytes(size), bytes_(bytes) {}
+    void read(uint32_t offset, uint8_t* out, uint8_t size) override {
+        for (uint8_t k = 0; k < size; ++k) out[k] = offset + k < end() ? bytes_[offset + k] : 0xFF;
+    }
+
+private:
+    const uint8_t* bytes_;
+};
+
+}  // namespace
 
 ImageContent sized_content(uint32_t S) {
     ImageContent c{};
@@ -19,6 +35,18 @@ void count_block(ImageContent* c, uint32_t i, const uint8_t* block) {
     c->sum = sum;
 }
 
+void count_names(ImageContent* c, RomBytes& rom) {
+    PciImage first{};
+    c->names = chain_names(rom, &first);
+    c->named_vendor = first.vendor;
+    c->named_device = first.device;
+}
+
+bool names_other_model(const ImageContent& c, uint16_t device) {
+    const uint8_t own = device == kDeviceK6 ? kNamesK6 : kNamesK4;
+    return (c.names & kPciData) != 0 && (c.names & own) == 0;
+}
+
 Refusal refusal_of(const ImageContent& c, int16_t bios_size) {
     if (static_cast<int32_t>(c.size / 1024) > static_cast<int32_t>(bios_size))
         return Refusal::too_large;
@@ -26,6 +54,9 @@ Refusal refusal_of(const ImageContent& c, int16_t bios_size) {
     if (!c.whole) return Refusal::unreadable;
     if (c.head[0] != kSignature0 || c.head[1] != kSignature1) return Refusal::no_signature;
     if (c.sum != 0) return Refusal::bad_sum;
+    // A BIOS would not run it for this card: the card would be left
+    // without a working ROM.
+    if ((c.names & kPciData) != 0 && (c.names & (kNamesK4 | kNamesK6)) == 0) return Refusal::another_card;
     return Refusal::none;
 }
 
@@ -48,6 +79,10 @@ Result CHECK_IMAGE(Platform& pf, int16_t bios_size, int fin, uint32_t S, HeldIma
                 break;
             }
             count_block(&c, i, block);
+        }
+        if (c.whole) {
+            HeldBytes held(image->bytes, c.blocks * kBlockSize);
+            count_names(&c, held);
         }
         refusal = refusal_of(c, bios_size);
     }

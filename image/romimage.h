@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 
+#include "image/pcichain.h"
 #include "image/result.h"
 #include "seam/platform.h"
 
@@ -23,15 +24,26 @@ struct ImageContent {
     bool whole = true;    // every whole block could be read in full
     uint8_t head[3] = {}; // bytes 0 to 2, as far as the file has them
     uint8_t sum = 0;      // byte sum over the whole blocks, mod 256
+    // What the PCI data of the whole blocks names (chain_names), and the
+    // IDs its first structure gives.
+    uint8_t names = 0;
+    uint16_t named_vendor = 0;
+    uint16_t named_device = 0;
 };
 
 // Why the update's validation refuses an image: its rules in their order.
-enum class Refusal : uint8_t { none, too_large, too_short, unreadable, no_signature, bad_sum };
+enum class Refusal : uint8_t { none, too_large, too_short, unreadable, no_signature, bad_sum, another_card };
 
 // The content of a file of S bytes before any of it is read.
 ImageContent sized_content(uint32_t S);
 // Whole block i of the file (kBlockSize bytes) taken into the content.
 void count_block(ImageContent* content, uint32_t i, const uint8_t* block);
+// What chain_names says of the ROM `rom` taken into the content.
+void count_names(ImageContent* content, RomBytes& rom);
+
+// The image's PCI data names only the other model than `device`: accepted,
+// with a warning.
+bool names_other_model(const ImageContent& content, uint16_t device);
 
 // The rules: the refusal of a card that decodes bios_size KB, or
 // Refusal::none when it accepts the image.

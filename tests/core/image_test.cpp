@@ -71,6 +71,14 @@ std::vector<uint8_t> with_tail(std::vector<uint8_t> rom, uint32_t extra) {
     return rom;
 }
 
+// The structure's revision taken back to 0, its sum kept: the pointer at
+// 0x08 is then no device list.
+std::vector<uint8_t> without_revision(std::vector<uint8_t> rom) {
+    rom[0x1C + 0x0C] = 0;
+    rom[3] = static_cast<uint8_t>(rom[3] + 3);
+    return rom;
+}
+
 // 55 AB: the first signature byte right, the sum still 0.
 std::vector<uint8_t> second_signature_byte_wrong() {
     std::vector<uint8_t> rom = make_rom(16384, 32);
@@ -97,7 +105,21 @@ INSTANTIATE_TEST_SUITE_P(
         // Byte 2 says 32 KB; three whole blocks are validated all the same.
         ImageCase{"length_byte_not_used", make_rom(49152, 64), 64, Result::RES_PASS, 3},
         ImageCase{"eight_blocks_on_128", make_rom(131072, 0), 128, Result::RES_PASS, 8},
-        ImageCase{"empty", {}, 64, Result::RES_INVALID_FILE, 0}),
+        ImageCase{"empty", {}, 64, Result::RES_INVALID_FILE, 0},
+        // What the PCI data names: this card, its other model, a device
+        // list that holds one of them (of its own vendor only), or another
+        // card.
+        ImageCase{"names_the_card", test::make_pci_image_naming(0x1C7E, 0x4B34), 64, Result::RES_PASS, 2},
+        ImageCase{"names_the_other_model", test::make_pci_image_naming(0x1C7E, 0x4B36), 64,
+                  Result::RES_PASS, 2},
+        ImageCase{"lists_the_card", test::make_pci_image_naming(0x1C7E, 0x4B35, 0x4B34), 64,
+                  Result::RES_PASS, 2},
+        ImageCase{"names_another_card", test::make_pci_image_naming(0x1234, 0x1111), 64,
+                  Result::RES_INVALID_FILE, 0},
+        ImageCase{"another_vendor_lists_the_device", test::make_pci_image_naming(0x1234, 0x1111, 0x4B34),
+                  64, Result::RES_INVALID_FILE, 0},
+        ImageCase{"list_without_revision_3", without_revision(test::make_pci_image_naming(0x1C7E, 0x4B35, 0x4B34)),
+                  64, Result::RES_INVALID_FILE, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CheckImageReads, AFileShorterThanItsSizeIsInvalid) {
@@ -113,6 +135,28 @@ TEST(CheckImageReads, AFileShorterThanItsSizeIsInvalid) {
     EXPECT_EQ(CHECK_IMAGE(pf, run.fs.bios_size, pf.file_open("x.bin", FileMode::read), 32768, &image, &why),
               Result::RES_INVALID_FILE);
     EXPECT_EQ(why, Refusal::unreadable);
+}
+
+// The rules keep their order: a sum that is wrong is said before what the
+// PCI data names.
+TEST(CheckImageReads, ABadSumIsSaidBeforeAnotherCardsIds) {
+    test::FakePlatform pf;
+    std::vector<uint8_t> rom = test::make_pci_image_naming(0x1234, 0x1111);
+    rom[3] = static_cast<uint8_t>(rom[3] + 1);
+    pf.files["x.bin"] = rom;
+    const int fin = pf.file_open("x.bin", FileMode::read);
+    HeldImage image(pf);
+    Refusal why = Refusal::none;
+    EXPECT_EQ(CHECK_IMAGE(pf, 64, fin, static_cast<uint32_t>(rom.size()), &image, &why),
+              Result::RES_INVALID_FILE);
+    EXPECT_EQ(why, Refusal::bad_sum);
+    rom[3] = static_cast<uint8_t>(rom[3] - 1);
+    pf.files["y.bin"] = rom;
+    const int fin2 = pf.file_open("y.bin", FileMode::read);
+    HeldImage image2(pf);
+    EXPECT_EQ(CHECK_IMAGE(pf, 64, fin2, static_cast<uint32_t>(rom.size()), &image2, &why),
+              Result::RES_INVALID_FILE);
+    EXPECT_EQ(why, Refusal::another_card);
 }
 
 TEST(BackupBlocks, EveryStartedBlockAtLeastOneAtMostTheChip) {

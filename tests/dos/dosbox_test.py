@@ -345,9 +345,9 @@ def scenario_pci(box):
 
 def scenario_memory(box):
     # DOS gives a .COM its largest free block; DOSTEST squeeze leaves little:
-    # room for the file (about 46 KB) but not for its .bss and stack, then
+    # room for the file (about 47 KB) but not for its .bss and stack, then
     # room for all of it (about 63.7 KB with the PSP).
-    box.step("tight", "DOSTEST squeeze 47 VEROVAVE.COM /? > TIGHT.TXT")
+    box.step("tight", "DOSTEST squeeze 48 VEROVAVE.COM /? > TIGHT.TXT")
     box.step("enough", "DOSTEST squeeze 64 VEROVAVE.COM /? > ENOUGH.TXT")
     box.step("heap", "DOSTEST heap > HEAP.TXT")
     box.step("heap_tight", "DOSTEST squeeze 56 DOSTEST.COM heap > HEAPT.TXT")

@@ -66,6 +66,26 @@ Bytes with_tail(uint32_t size, uint32_t tail) {
 
 const Bytes kTail = with_tail(33792, 1024);
 
+// The last byte set so that all of `rom` sums to 0.
+Bytes summed(Bytes rom) {
+    uint32_t sum = 0;
+    for (size_t k = 0; k + 1 < rom.size(); ++k) sum += rom[k];
+    rom.back() = static_cast<uint8_t>(256 - sum % 256);
+    return rom;
+}
+
+// Two chained images: another card's first, the one that names this card
+// after it.
+Bytes chain_naming_the_card_second() {
+    Bytes rom = make_pci_image_naming(0x8086, 0x100E, 0, 0x00, 16384);
+    const Bytes second = make_pci_image(16384, 0x80, 2);
+    rom.insert(rom.end(), second.begin(), second.end());
+    return summed(rom);
+}
+
+const Bytes kAnotherCard = make_pci_image_naming(0x1234, 0x1111);
+const Bytes kOtherModel = make_pci_image_naming(0x1C7E, 0x4B36);
+
 // "0x59": the byte sum of the first n bytes, as /i shows it.
 std::string sum_of(const Bytes& bytes, size_t n) {
     uint32_t sum = 0;
@@ -377,6 +397,55 @@ const Case kCases[] = {
      .checks = kCardsUntouched},
     {.name = "update_quiet", .cards = {kW29C16}, .args = {"/f", "a:\\kvx66.bin"}, .code = 4,
      .out = ""},
+    // An image a PC's BIOS would not run for this card: its PCI data names
+    // neither model in any image of its chain. The other model's image is
+    // taken, with a warning; so is one that lists the card's device, one
+    // whose second image names it, and one without PCI data (kNew).
+    {.name = "image_for_another_card", .cards = {kW29C}, .args = {"/v", "/f", "a:\\kvx66.bin"},
+     .code = 4, .out = "Updating card 1 of 1..Fail: Invalid file!\n",
+     .err = "a:\\kvx66.bin is 32,768 bytes: an image for another card: its PCI data names "
+            "1234:1111, and a PC runs an option ROM only for the card it names (1C7E:4B34 or "
+            "1C7E:4B36)\n",
+     .files = {{"floppy-a/KVX66.BIN", kAnotherCard}}, .checks = kCardsUntouched | kNoErase},
+    {.name = "image_for_another_card_compared", .cards = {kW29C}, .args = {"/v", "/c", "a:\\kvx66.bin"},
+     .code = 4, .out = "Comparing card 1 of 1..Fail: Invalid file!\n",
+     .err = "a:\\kvx66.bin is 32,768 bytes: an image for another card: its PCI data names "
+            "1234:1111, and a PC runs an option ROM only for the card it names (1C7E:4B34 or "
+            "1C7E:4B36)\n",
+     .files = {{"floppy-a/KVX66.BIN", kAnotherCard}}, .checks = kCardsUntouched | kNoErase},
+    {.name = "image_for_another_card_examined", .cards = {kW29C}, .args = {"/i", "a:\\kvx66.bin"},
+     .code = 4,
+     .out = "Image a:\\kvx66.bin\nSize: 32,768 bytes: 2 whole 16 KB blocks\nSignature: 55 AA\n"
+            "Length byte: 0x40, 32 KB\nByte sum over the whole blocks: 0x00\n"
+            "PCI data structure: vendor 1234, device 1111, class 018000, code type 0 (x86), last image\n"
+            "Card 1 (PCI 00:08.0, 64 KB limit): refused: a:\\kvx66.bin is 32,768 bytes: an image "
+            "for another card: its PCI data names 1234:1111, and a PC runs an option ROM only for "
+            "the card it names (1C7E:4B34 or 1C7E:4B36)\n",
+     .files = {{"floppy-a/KVX66.BIN", kAnotherCard}}, .checks = kCardsUntouched | kNoErase},
+    {.name = "image_for_the_other_model", .cards = {kW29C}, .args = {"/v", "/f", "a:\\k6.bin"},
+     .code = 0, .out = "Updating card 1 of 1..Pass!\n\n",
+     .err = "Warning: card 1 is 1C7E:4B34, the image's PCI data names 1C7E:4B36\n",
+     .files = {{"floppy-a/K6.BIN", kOtherModel}}},
+    {.name = "image_for_the_other_model_examined", .cards = {kW29C}, .args = {"/i", "a:\\k6.bin"},
+     .code = 0,
+     .out = "Image a:\\k6.bin\nSize: 32,768 bytes: 2 whole 16 KB blocks\nSignature: 55 AA\n"
+            "Length byte: 0x40, 32 KB\nByte sum over the whole blocks: 0x00\n"
+            "PCI data structure: vendor 1C7E, device 4B36, class 018000, code type 0 (x86), last image\n"
+            "Card 1 (PCI 00:08.0, 64 KB limit): accepted\n"
+            "Warning: card 1 is 1C7E:4B34, the image's PCI data names 1C7E:4B36\n",
+     .files = {{"floppy-a/K6.BIN", kOtherModel}}},
+    {.name = "image_listing_the_card", .cards = {kW29C}, .args = {"/v", "/f", "a:\\k6.bin"},
+     .code = 0, .out = "Updating card 1 of 1..Pass!\n\n",
+     .files = {{"floppy-a/K6.BIN", make_pci_image_naming(0x1C7E, 0x4B36, 0x4B34)}}},
+    {.name = "image_listing_another_device", .cards = {kW29C}, .args = {"/v", "/f", "a:\\x.bin"},
+     .code = 4, .out = "Updating card 1 of 1..Fail: Invalid file!\n",
+     .err = "a:\\x.bin is 32,768 bytes: an image for another card: its PCI data names "
+            "1C7F:4B34, and a PC runs an option ROM only for the card it names (1C7E:4B34 or "
+            "1C7E:4B36)\n",
+     .files = {{"floppy-a/X.BIN", make_pci_image_naming(0x1C7F, 0x4B34, 0x4B36)}}, .checks = kCardsUntouched | kNoErase},
+    {.name = "image_naming_the_card_second", .cards = {kW29C}, .args = {"/v", "/f", "a:\\x.bin"},
+     .code = 0, .out = "Updating card 1 of 1..Pass!\n\n",
+     .files = {{"floppy-a/X.BIN", chain_naming_the_card_second()}}},
     // Conventions of the hosts.
     {.name = "help", .cards = {kW29C}, .args = {"--help"}, .code = 0, .out = kHelp,
      .checks = kNothingRead},
@@ -424,7 +493,7 @@ TEST_F(Links, BackupOverALinkToTheImageIsRefused) {
 // Real option ROMs as Debian ships them (ipxe-qemu, seabios): none is a
 // whole number of 16 KB blocks summing to 0, so each is refused, with its
 // reason; padded to whole blocks with its sum fixed, one that fits 128 KB
-// is accepted.
+// is then refused only for what its PCI data names: another card.
 std::vector<std::filesystem::path> real_option_roms() {
     std::vector<std::filesystem::path> found;
     const std::pair<const char*, const char*> places[] = {{"/usr/lib/ipxe/qemu", ".rom"},
@@ -450,9 +519,21 @@ std::string with_commas(size_t n) {
     return digits;
 }
 
+// "8086:100E": what the ROM's first PCI data structure names; "" without one.
+std::string pci_ids(const Bytes& rom) {
+    if (rom.size() < 0x1A) return "";
+    const size_t at = static_cast<size_t>(rom[0x18] | rom[0x19] << 8);
+    if (at + 8 > rom.size() || std::string(rom.begin() + static_cast<long>(at),
+                                           rom.begin() + static_cast<long>(at) + 4) != "PCIR")
+        return "";
+    char ids[16];
+    std::snprintf(ids, sizeof ids, "%02X%02X:%02X%02X", rom[at + 5], rom[at + 4], rom[at + 7], rom[at + 6]);
+    return ids;
+}
+
 class RealRoms : public SimFixture, public ::testing::WithParamInterface<Program> {};
 
-TEST_P(RealRoms, RefusedWithTheirReasonAndAcceptedWhenPadded) {
+TEST_P(RealRoms, RefusedWithTheirReasonsPaddedOrNot) {
     const auto roms = real_option_roms();
     if (roms.empty())
         GTEST_SKIP() << "no option ROMs of Debian's ipxe-qemu or seabios packages installed";
@@ -482,9 +563,18 @@ TEST_P(RealRoms, RefusedWithTheirReasonAndAcceptedWhenPadded) {
         for (size_t k = 0; k + 1 < rom.size(); ++k) sum += rom[k];
         rom.back() = static_cast<uint8_t>(256 - sum % 256);
         write_file("floppy-a/R.ROM", rom);
-        const SimResult accepted = run({"/i", "a:\\r.rom"}, {.dos = dos});
-        EXPECT_EQ(accepted.code, 0) << accepted.out;
-        EXPECT_NE(accepted.out.find(card + "accepted\n"), std::string::npos) << accepted.out;
+        const SimResult padded = run({"/i", "a:\\r.rom"}, {.dos = dos});
+        const std::string ids = pci_ids(rom);
+        if (ids.empty()) {
+            EXPECT_EQ(padded.code, 0) << padded.out;
+            EXPECT_NE(padded.out.find(card + "accepted\n"), std::string::npos) << padded.out;
+            continue;
+        }
+        EXPECT_EQ(padded.code, 4) << padded.out;
+        EXPECT_NE(padded.out.find(card + "refused: a:\\r.rom is " + with_commas(rom.size()) +
+                                  " bytes: an image for another card: its PCI data names " + ids),
+                  std::string::npos)
+            << padded.out;
     }
 }
 

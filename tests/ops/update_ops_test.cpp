@@ -141,6 +141,20 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"W29C", {{"load_timeout_pages", {132, 139, 142}}}, 1, Result::RES_HW_ERROR},
                       FaultCase{"W29C", {{"load_timeout_pages", {137, 139, 141}}}, 1, Result::RES_HW_ERROR}));
 
+// The menu's update of an image whose PCI data names another card: the
+// invalid-file result, and not one command cycle to the card.
+TEST(UpdateOps, AnImageForAnotherCardNeverReachesTheCard) {
+    SimBench b;
+    b.write_file("IMG.BIN", test::make_pci_image_naming(0x1234, 0x1111));
+    vv::Run& run = b.start(standard_machine({{"W29C", 64}}), "img.bin<Enter>");
+    const auto before = b.flash();
+    std::vector<uint32_t> cycles;
+    b.platform().out32_log = &cycles;
+    EXPECT_EQ(update_card(run), Result::RES_INVALID_FILE);
+    EXPECT_TRUE(cycles.empty()) << cycles.size();
+    EXPECT_EQ(b.flash(), before);
+}
+
 // An erase that never finishes leaves a chip that cannot be programmed:
 // the update stops there, before any program command.
 TEST(UpdateOps, AFailedEraseStopsBeforeAnyProgramCommand) {

@@ -46,4 +46,24 @@ std::vector<uint8_t> make_pci_image(uint32_t size, uint8_t indicator, uint8_t se
     return image;
 }
 
+std::vector<uint8_t> make_pci_image_naming(uint16_t vendor, uint16_t device, uint16_t listed,
+                                           uint8_t indicator, uint32_t size, uint8_t seed) {
+    std::vector<uint8_t> image = make_pci_image(size, indicator, seed);
+    constexpr size_t kPcir = 0x1C;
+    image[kPcir + 4] = static_cast<uint8_t>(vendor);
+    image[kPcir + 5] = static_cast<uint8_t>(vendor >> 8);
+    image[kPcir + 6] = static_cast<uint8_t>(device);
+    image[kPcir + 7] = static_cast<uint8_t>(device >> 8);
+    if (listed != 0) {
+        image[kPcir + 0x08] = 0x18;  // the list right after the structure
+        image[kPcir + 0x0C] = 3;
+        image[kPcir + 0x18] = static_cast<uint8_t>(listed);
+        image[kPcir + 0x19] = static_cast<uint8_t>(listed >> 8);
+        image[kPcir + 0x1A] = 0;
+        image[kPcir + 0x1B] = 0;
+    }
+    set_sum(image, size, true);
+    return image;
+}
+
 }  // namespace vv::test

@@ -20,4 +20,11 @@ std::vector<uint8_t> make_rom(uint32_t size, uint8_t length_byte, bool signature
 std::vector<uint8_t> make_pci_image(uint32_t size, uint8_t indicator, uint8_t seed = 1,
                                     uint16_t pcir_at = 0x1C);
 
+// make_pci_image's image whose PCI data names vendor:device; with `listed`,
+// a PCI firmware 3.0 structure (revision 3) whose device list holds that
+// one ID.
+std::vector<uint8_t> make_pci_image_naming(uint16_t vendor, uint16_t device, uint16_t listed = 0,
+                                           uint8_t indicator = 0x80, uint32_t size = 32768,
+                                           uint8_t seed = 1);
+
 }  // namespace vv::test
