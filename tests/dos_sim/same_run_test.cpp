@@ -162,6 +162,10 @@ MachineCard with_faults(MachineCard c, const Json& faults) {
 INSTANTIATE_TEST_SUITE_P(
     Table, SameRun,
     ::testing::Values(
+        // The longest first, so that the others run beside it. Its poll
+        // bound is twice the others': the DOS program keeps it too.
+        Scenario{"stuck_am29f010", {with_faults(kAM29F, {{"stuck_busy", true}})}, kBatch, "", 6,
+                 "ready", {}, 32768, Weight::heavy},
         Scenario{"help", {kW29C}, {"/?"}, "", 0},
         Scenario{"menu_exit", {kW29C}, {}, "3", 0},
         Scenario{"keys_run_out", {kW29C}, {}, "", 99},
@@ -273,9 +277,6 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{"power_cut_sst39sf010a", {kSST39SF}, kBatch, "", 97, "ready", power_cut_after(60000)},
         Scenario{"power_cut_am29f010_at_erase", {kAM29F}, kBatch, "", 97, "ready", power_cut_after(40)},
         Scenario{"power_cut_at29c010a", {kAT29C}, kBatch, "", 97, "ready", power_cut_after(700)},
-        // Its poll bound is twice the others': the DOS program keeps it too.
-        Scenario{"stuck_am29f010", {with_faults(kAM29F, {{"stuck_busy", true}})}, kBatch, "", 6,
-                 "ready", {}, 32768, Weight::heavy},
 
         // A device's name refused before anything is opened, with its reason.
         Scenario{"backup_to_a_device", {kW29C}, {"/v", "/b", "c:\\lpt1.bin"}, "", 3},
