@@ -35,8 +35,8 @@ void print_pci_image(Console& con, const PciImage& image) {
 
 void print_facts(Console& con, const char* name, const ImageFacts& f) {
     con.printf("Image %s\n", name);
-    con.printf("Size: %'lu bytes: %lu whole 16 KB blocks", static_cast<unsigned long>(f.size),
-               static_cast<unsigned long>(f.blocks));
+    con.printf("Size: %'lu bytes: %lu whole 16 KB block%s", static_cast<unsigned long>(f.size),
+               static_cast<unsigned long>(f.blocks), f.blocks == 1 ? "" : "s");
     if (f.tail != 0) con.printf(", the last %'lu bytes ignored", static_cast<unsigned long>(f.tail));
     con.printf("\n");
     if (f.size < 3) return;

@@ -259,7 +259,7 @@ const Case kCases[] = {
             "Signature: 55 AA\nLength byte: 0x20, 16 KB\nPCI data structure: none\n",
             "is 16,383 bytes: shorter than one 16 KB block"),
     refusal("examine_no_signature", make_rom(16384, 0x20, false),
-            "Size: 16,384 bytes: 1 whole 16 KB blocks\nSignature: none (AA 55)\n"
+            "Size: 16,384 bytes: 1 whole 16 KB block\nSignature: none (AA 55)\n"
             "Length byte: 0x20, 16 KB\nByte sum over the whole blocks: 0x00\n"
             "PCI data structure: none\n",
             "is 16,384 bytes: it begins AA 55, not the signature 55 AA"),
