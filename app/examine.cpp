@@ -81,7 +81,8 @@ bool judge_cards(Run& run, const char* name, const ImageFacts& f) {
         (void)flash_disable_flash_memory_access(run.flash);
         const bool accepted = print_verdict(run.con, name, f, run.fs.bios_size);
         if (accepted && names_other_model(f, device))
-            run.con.printf(text::other_model, devindex + 1, kVendorId, device, f.named_vendor, f.named_device);
+            run.con.printf(text::other_model, devindex + 1, kVendorId, device, f.images[0].vendor,
+                           f.images[0].device);
         all = accepted && all;
     }
     return all;

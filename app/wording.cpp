@@ -37,7 +37,7 @@ size_t refusal_words(const ImageFacts& f, int16_t bios_size, char* out, size_t c
         return format(out, cap,
                       "is %'lu bytes: an image for another card: its PCI data names %04X:%04X, "
                       "and a PC runs an option ROM only for the card it names (%04X:%04X or %04X:%04X)",
-                      size, f.named_vendor, f.named_device, kVendorId, kDeviceK4, kVendorId, kDeviceK6);
+                      size, f.images[0].vendor, f.images[0].device, kVendorId, kDeviceK4, kVendorId, kDeviceK6);
     }
     if (cap != 0) out[0] = '\0';
     return 0;
@@ -60,8 +60,8 @@ void warn_other_model(Run& run, int16_t devindex, const char* name) {
     ImageFacts facts;
     const auto device = static_cast<uint16_t>(run.cards.DeviceID);
     if (examine_file(run.pf, name, &facts) == Result::RES_PASS && names_other_model(facts, device))
-        run.con.eprintf(text::other_model, devindex + 1, kVendorId, device, facts.named_vendor,
-                        facts.named_device);
+        run.con.eprintf(text::other_model, devindex + 1, kVendorId, device, facts.images[0].vendor,
+                        facts.images[0].device);
 }
 
 bool set_up_card_line(Run& run, int16_t devindex) {

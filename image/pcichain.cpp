@@ -86,10 +86,9 @@ uint8_t names_of(RomBytes& rom, const PciImage& image) {
 
 }  // namespace
 
-uint8_t chain_names(RomBytes& rom, PciImage* first) {
+uint8_t chain_names(RomBytes& rom) {
     PciImage image{};
     if (!pci_image_at(rom, 0, &image)) return 0;
-    *first = image;
     uint8_t names = static_cast<uint8_t>(kPciData | names_of(rom, image));
     PciImage next{};
     while (next_pci_image(rom, image, &next)) {

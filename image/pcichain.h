@@ -59,7 +59,7 @@ uint32_t pci_images_end(RomBytes& rom);
 
 // Which of the card's models the chain's images name or list (kNames*),
 // with kPciData when the first image has a PCI data structure at all; 0
-// for a ROM without one. *first: that image's structure, when it has one.
-uint8_t chain_names(RomBytes& rom, PciImage* first);
+// for a ROM without one.
+uint8_t chain_names(RomBytes& rom);
 
 }  // namespace vv

@@ -35,12 +35,7 @@ void count_block(ImageContent* c, uint32_t i, const uint8_t* block) {
     c->sum = sum;
 }
 
-void count_names(ImageContent* c, RomBytes& rom) {
-    PciImage first{};
-    c->names = chain_names(rom, &first);
-    c->named_vendor = first.vendor;
-    c->named_device = first.device;
-}
+void count_names(ImageContent* c, RomBytes& rom) { c->names = chain_names(rom); }
 
 bool names_other_model(const ImageContent& c, uint16_t device) {
     const uint8_t own = device == kDeviceK6 ? kNamesK6 : kNamesK4;

@@ -24,11 +24,7 @@ struct ImageContent {
     bool whole = true;    // every whole block could be read in full
     uint8_t head[3] = {}; // bytes 0 to 2, as far as the file has them
     uint8_t sum = 0;      // byte sum over the whole blocks, mod 256
-    // What the PCI data of the whole blocks names (chain_names), and the
-    // IDs its first structure gives.
-    uint8_t names = 0;
-    uint16_t named_vendor = 0;
-    uint16_t named_device = 0;
+    uint8_t names = 0;    // what the PCI data of the whole blocks names (chain_names)
 };
 
 // Why the update's validation refuses an image: its rules in their order.

@@ -52,20 +52,6 @@ Bytes with_bytes_changed(Bytes b, std::vector<uint32_t> at) {
     return b;
 }
 
-// An image whose whole blocks do not sum to 0 while all its bytes do, as
-// the option ROMs of common network and video cards are built.
-Bytes with_tail(uint32_t size, uint32_t tail) {
-    Bytes rom = make_rom(size - tail, static_cast<uint8_t>(size / 512), true, false);
-    Bytes t = make_rom(tail, 0, false, false, 3);
-    rom.insert(rom.end(), t.begin(), t.end());
-    uint32_t sum = 0;
-    for (uint32_t k = 0; k < size - 1; ++k) sum += rom[k];
-    rom[size - 1] = static_cast<uint8_t>(256 - sum % 256);
-    return rom;
-}
-
-const Bytes kTail = with_tail(33792, 1024);
-
 // The last byte set so that all of `rom` sums to 0.
 Bytes summed(Bytes rom) {
     uint32_t sum = 0;
@@ -73,6 +59,17 @@ Bytes summed(Bytes rom) {
     rom.back() = static_cast<uint8_t>(256 - sum % 256);
     return rom;
 }
+
+// An image whose whole blocks do not sum to 0 while all its bytes do, as
+// the option ROMs of common network and video cards are built.
+Bytes with_tail(uint32_t size, uint32_t tail) {
+    Bytes rom = make_rom(size - tail, static_cast<uint8_t>(size / 512), true, false);
+    Bytes t = make_rom(tail, 0, false, false, 3);
+    rom.insert(rom.end(), t.begin(), t.end());
+    return summed(rom);
+}
+
+const Bytes kTail = with_tail(33792, 1024);
 
 // Two chained images: another card's first, the one that names this card
 // after it.
@@ -559,9 +556,7 @@ TEST_P(RealRoms, RefusedWithTheirReasonsPaddedOrNot) {
         if (rom.size() > 128 * 1024) continue;
 
         rom.resize((rom.size() + 16383) / 16384 * 16384, 0);
-        uint32_t sum = 0;
-        for (size_t k = 0; k + 1 < rom.size(); ++k) sum += rom[k];
-        rom.back() = static_cast<uint8_t>(256 - sum % 256);
+        rom = summed(rom);
         write_file("floppy-a/R.ROM", rom);
         const SimResult padded = run({"/i", "a:\\r.rom"}, {.dos = dos});
         const std::string ids = pci_ids(rom);

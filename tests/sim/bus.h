@@ -31,9 +31,6 @@ inline constexpr const Family& kSST39SF = vv::test::kFamilies[3];
 inline constexpr const Family& kAM29F = vv::test::kFamilies[4];
 inline constexpr const Family& kAT29C = vv::test::kFamilies[5];
 
-// W29C page loading, from its datasheet.
-constexpr uint64_t kPageLoadEndUs = 300;  // programming starts this long after the last load
-
 inline CardConfig card_with(const char* chip, ChipFaults faults = {},
                             std::vector<uint8_t> contents = {}) {
     CardConfig c;

@@ -173,19 +173,15 @@ TEST(Programming, NeedsTheControlPortAndTheUnlockPrefix) {
     }
 }
 
-std::vector<const Family*> byte_chips() {
+// The families that program pages (`pages`), or bytes.
+std::vector<const Family*> chips_programming(bool pages) {
     std::vector<const Family*> chips;
     for (const Family& f : vv::test::kFamilies)
-        if (f.page == 1) chips.push_back(&f);
+        if ((f.page > 1) == pages) chips.push_back(&f);
     return chips;
 }
-
-std::vector<const Family*> page_chips() {
-    std::vector<const Family*> chips;
-    for (const Family& f : vv::test::kFamilies)
-        if (f.page > 1) chips.push_back(&f);
-    return chips;
-}
+std::vector<const Family*> byte_chips() { return chips_programming(false); }
+std::vector<const Family*> page_chips() { return chips_programming(true); }
 
 TEST(Programming, ByteChipsProgramErasedAndPartlyProgrammedBytes) {
     for (const Family* f : byte_chips()) {
@@ -316,7 +312,7 @@ TEST(Programming, W29cLoadsCountNothing) {
     for (uint32_t i = 1; i < 128; ++i) b.cycle(0x900 + i, static_cast<uint8_t>(i));
     EXPECT_EQ(b.rd(0x97F), 0xFF) << "128 loads, still loading: the array shows the old byte";
     b.cycle(0x900, 0xA5);
-    b.wait_us(kPageLoadEndUs);
+    b.wait_us(kW29C.load_end_us);
     b.poll(0x900);
     EXPECT_EQ(b.rd(0x900), 0xA5);
     for (uint32_t i = 1; i < 128; ++i) EXPECT_EQ(b.rd(0x900 + i), i) << i;
@@ -332,7 +328,7 @@ TEST(Faults, PageLoadsListedStopAfterTheir64thByte) {
     for (const uint32_t page : {0x000u, 0x080u, 0x100u}) {
         b.command(0xA0);
         for (uint32_t i = 0; i < 128; ++i) b.cycle(page + i, 0x5A);
-        b.wait_us(kPageLoadEndUs);
+        b.wait_us(kW29C.load_end_us);
         b.poll(page);
     }
     for (uint32_t i = 0; i < 128; ++i) {
