@@ -309,8 +309,9 @@ TEST_F(TerminalRun, EscAtTheFileNamePromptGoesBackToTheMenu) {
         ASSERT_TRUE(wait_for("(ESC:CANCEL)")) << session_->capture();
         session_->send_keys({"Escape"});
         ASSERT_TRUE(wait_gone("(ESC:CANCEL)")) << "ESC not taken at once\n" << session_->capture();
+        // The prompt's box goes before the menu is drawn again.
+        EXPECT_TRUE(wait_for("Please Select:")) << session_->capture();
         const std::string screen = session_->capture();
-        EXPECT_NE(screen.find("Please Select:"), std::string::npos) << screen;
         EXPECT_EQ(screen.find("Warnning"), std::string::npos) << screen;
         EXPECT_EQ(screen.find("Fail"), std::string::npos) << screen;
     }
