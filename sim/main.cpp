@@ -34,16 +34,33 @@ struct Options {
     std::string screen_log;
     std::string trace;
     bool stats = false;
+    bool help = false;  // the emulator's own usage, and nothing run
     std::string dos;  // a DOS program to run instead of the built-in one
     std::vector<std::string> program_args;
 };
 
-const char* const kUsage =
+// The synopsis, also shown after a bad option.
+const char* const kSynopsis =
     "usage: verovave-sim [--machine FILE] [--keys SCRIPT] [--screen FILE]\n"
     "                    [--screen-log FILE] [--trace FILE] [--stats] [--dos FILE]\n"
-    "                    [--] [PROGRAM ARGS...]\n"
-    "       SCRIPT is the key script itself; @PATH reads it from a file.\n"
-    "       --help and --version go to the program, which answers them.\n";
+    "                    [--] [PROGRAM ARGS...]\n";
+
+const char* const kOptions =
+    "VEROVAVE on an emulated PC. The emulator's options come first; what follows\n"
+    "them, or follows --, is the program's: verovave-sim -- --help shows its help.\n"
+    "  --machine FILE     the machine file (JSON); without it the default machine\n"
+    "                     in $XDG_STATE_HOME/verovave-sim/, made on first use\n"
+    "  --keys SCRIPT      run without a screen, keys from SCRIPT (@PATH: a file):\n"
+    "                     keys as typed, <Enter>, <Esc>, <F1>, <disk A ready> ...\n"
+    "  --screen FILE      the final screen, written at exit\n"
+    "  --screen-log FILE  the screen at every key wait\n"
+    "  --trace FILE       every hardware access, one per line\n"
+    "  --stats            access counts and modelled time: a JSON line on stderr\n"
+    "  --dos FILE         run the DOS program FILE (such as VEROVAVE.COM) instead\n"
+    "                     of the built-in program\n"
+    "  --help             this text\n"
+    "Exit status: the program's own; 97 after a modelled power cut, 98 when the\n"
+    "emulator cannot start, 99 when the key script ran out. man verovave-sim\n";
 
 bool parse_options(int argc, char** argv, Options* o, std::string* error) {
     int k = 1;
@@ -53,8 +70,12 @@ bool parse_options(int argc, char** argv, Options* o, std::string* error) {
             ++k;
             break;
         }
-        // The program's own: it answers them as it answers "/?".
-        if (a == "--help" || a == "--version") break;
+        if (a == "--help") {
+            o->help = true;
+            return true;
+        }
+        // The program's own: it answers it as it answers "/?".
+        if (a == "--version") break;
         if (a.compare(0, 2, "--") != 0) break;
         auto value = [&](std::string* out) {
             if (k + 1 >= argc) {
@@ -118,8 +139,12 @@ int main(int argc, char** argv) {
     std::string error;
     if (!parse_options(argc, argv, &opt, &error)) {
         vv::sim::report(error);
-        std::cerr << kUsage;
+        std::cerr << kSynopsis << "verovave-sim --help lists the options.\n";
         return kExitHarness;
+    }
+    if (opt.help) {
+        std::cout << kSynopsis << kOptions;
+        return std::cout.flush() ? 0 : kExitHarness;
     }
 
     std::unique_ptr<vv::sim::Machine> machine;
@@ -172,6 +197,7 @@ int main(int argc, char** argv) {
     int code;
     int ended_by = 0;  // the signal that ended the program, if one did
     std::string failure;
+    bool keys_ran_out = false;
     try {
         if (dos_program) {
             dos = std::make_unique<vv::sim::DosPc>(*machine, *frontend, *dos_program);
@@ -182,6 +208,7 @@ int main(int argc, char** argv) {
         }
     } catch (const vv::sim::KeysExhausted&) {
         code = kExitKeysOut;
+        keys_ran_out = true;
     } catch (const vv::sim::PowerCut&) {
         code = kExitPowerCut;
     } catch (const vv::host::Interrupted& sig) {
@@ -195,6 +222,10 @@ int main(int argc, char** argv) {
         code = kExitHarness;
     }
     const int key_waits = headless != nullptr ? headless->key_waits() : 0;
+    // Said, as a run that stops without a word looks like a hung or failed program.
+    if (keys_ran_out)
+        failure = "the key script ran out: the program waited for a key (key wait " +
+                  std::to_string(key_waits) + ")";
     frontend.reset();  // gives the terminal back before anything is written
     if (!failure.empty()) vv::sim::report(failure);
     // The DOS program keeps its own record, which the emulator cannot read.

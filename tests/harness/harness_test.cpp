@@ -3,13 +3,16 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <sys/wait.h>
 
 #include "sim/keyscript.h"
 #include "sim/report.h"
 #include "sim/screendump.h"
+#include "support/files.h"
 #include "support/rom_image.h"
 #include "support/sim_harness.h"
+#include "support/text.h"
 
 namespace vv::sim {
 namespace {
@@ -115,6 +118,37 @@ TEST_F(HarnessCli, BadOptionsAndMachinesAreRefusedWith98) {
         const int status = std::system((bin + " " + args + " >/dev/null 2>&1").c_str());
         EXPECT_EQ(WEXITSTATUS(status), 98) << args;
     }
+}
+
+// --help is the emulator's; the program's help after --, or as /?. A key
+// script that runs out is said, in one line. Help alone starts no machine.
+TEST_F(HarnessCli, HelpAndTheEndOfTheKeyScriptAreTheEmulatorsOwn) {
+    write_machine(kNoCard);
+    struct Case {
+        const char* args;
+        int code;
+        const char* out_holds;
+        const char* err;
+    };
+    const Case table[] = {
+        {"--help", 0, "  --machine FILE ", ""},
+        {"--keys 3 --help /?", 0, "  --dos FILE ", ""},
+        {"--machine machine.json --keys 3 -- --help", 0, "Syntax: VEROVAVE /? - help", ""},
+        {"--machine machine.json --keys 3 /?", 0, "Syntax: VEROVAVE /? - help", ""},
+        {"--machine machine.json --keys x", 99, "",
+         "verovave-sim: the key script ran out: the program waited for a key (key wait 2)\n"},
+    };
+    for (const Case& c : table) {
+        const std::string command = "cd " + test::shell_quote(dir.string()) + " && XDG_STATE_HOME=state " +
+                                    test::shell_quote(VV_SIM_BINARY) + " " + c.args +
+                                    " >out.txt 2>err.txt </dev/null";
+        const int status = std::system(command.c_str());
+        EXPECT_EQ(WEXITSTATUS(status), c.code) << c.args;
+        const std::string out = test::read_text(dir / "out.txt");
+        EXPECT_NE(out.find(c.out_holds), std::string::npos) << c.args << "\n" << out;
+        EXPECT_EQ(test::read_text(dir / "err.txt"), c.err) << c.args;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "state"));
 }
 
 TEST_F(HarnessCli, ScreenLogHasOneSnapshotPerKeyWait) {
