@@ -12,6 +12,7 @@ namespace vv::sim {
 class MachinePrompt final : public term::HostPrompt {
 public:
     explicit MachinePrompt(Machine& machine) : machine_(machine) {}
+    std::string opening() override;
     std::string run(const std::string& line) override;
 
 private:

@@ -147,7 +147,9 @@ private:
     // Enter runs it and shows the answer; the program sees none of them.
     void host_prompt() {
         static constexpr char kLead[] = "emulator> ";
-        std::string line, answer;
+        std::string line;
+        const std::string opening = prompt_->opening();
+        std::string answer = opening.empty() ? "" : "-- " + opening;
         for (;;) {
             presenter_->show_prompt(answer.empty() ? kLead + line : kLead + line + "   " + answer,
                                     static_cast<int>(sizeof kLead - 1 + line.size()));

@@ -13,6 +13,8 @@ namespace vv::term {
 class HostPrompt {
 public:
     virtual ~HostPrompt() = default;
+    // Shown when the prompt opens, until a key is typed: how to use it.
+    virtual std::string opening() { return {}; }
     // The answer to one line typed at the prompt.
     virtual std::string run(const std::string& line) = 0;
 };

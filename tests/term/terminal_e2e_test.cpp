@@ -459,7 +459,7 @@ TEST_F(TerminalRun, CtrlZSuspendsAndFgRedraws) {
 
 // The emulator's own prompt resolves what the key script's events resolve
 // headless: a backup to A: with no diskette, the diskette put in at the
-// "insert" prompt. The program never sees the prompt's keys.
+// "insert" prompt, after its help. The program never sees the prompt's keys.
 TEST_F(TerminalRun, EmulatorPromptPutsADisketteIn) {
     fs::create_directories(dir_ / "floppy");
     MachineFile m = standard_machine({MachineCard{"W29C"}}, "none");
@@ -474,6 +474,19 @@ TEST_F(TerminalRun, EmulatorPromptPutsADisketteIn) {
         session_->send_keys({"Enter"});
         ASSERT_TRUE(wait_for("Insert a floppy disk")) << session_->capture();
         session_->send_keys({"C-]"});
+        ASSERT_TRUE(wait_for("emulator>    -- help lists the commands; Ctrl-] goes back"))
+            << session_->capture();
+        // The whole answer on the 80 columns: the row ends where the text does.
+        session_->type("help");
+        session_->send_keys({"Enter"});
+        const std::string help =
+            "emulator>    -- disk A|B ready|none|write-protected|changed [NAME]|error N";
+        ASSERT_TRUE(wait_for(help)) << session_->capture();
+        const std::string shown = session_->capture();
+        const size_t at = shown.find(help);
+        std::string row = shown.substr(at, shown.find('\n', at) - at);
+        row.erase(row.find_last_not_of(' ') + 1);
+        EXPECT_EQ(row, help);
         session_->type("disk A ready");
         session_->send_keys({"Enter"});
         ASSERT_TRUE(wait_for("emulator>    -- drive A: ready")) << session_->capture();
