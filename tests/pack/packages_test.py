@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The packages as a user gets them: cpack run on this build tree into a
-temporary folder; each Debian package's fields and files, the programs run
-from a root the packages were unpacked into, and the DOS zip."""
+temporary folder; each Debian package's fields and files, lintian's verdict,
+the programs and manual pages from a root the packages were unpacked into,
+and the DOS zip."""
 import os
 import pathlib
 import re
@@ -17,11 +18,13 @@ HELP = "VEROVAVE /? - help"
 # package: (libraries it must depend on, libraries it must not, its files)
 DEBS = {
     "verovave": ({"libpci3", "libncursesw6"}, {"libunicorn2"}, {
-        "usr/bin/verovave", "usr/share/man/man1/verovave.1",
-        "usr/share/verovave/dos/VEROVAVE.COM", "usr/share/verovave/dos/READ.ME"}),
+        "usr/bin/verovave", "usr/share/man/man1/verovave.1.gz",
+        "usr/share/verovave/dos/VEROVAVE.COM", "usr/share/verovave/dos/READ.ME",
+        "usr/share/doc/verovave/copyright", "usr/share/doc/verovave/changelog.gz"}),
     "verovave-sim": ({"libunicorn2", "libncursesw6"}, {"libpci3"}, {
-        "usr/bin/verovave-sim", "usr/share/man/man1/verovave-sim.1",
-        "usr/share/doc/verovave-sim/machine.md", "usr/share/doc/verovave-sim/dos_pc.md"}),
+        "usr/bin/verovave-sim", "usr/share/man/man1/verovave-sim.1.gz",
+        "usr/share/doc/verovave-sim/machine.md", "usr/share/doc/verovave-sim/dos_pc.md",
+        "usr/share/doc/verovave-sim/copyright", "usr/share/doc/verovave-sim/changelog.gz"}),
 }
 
 
@@ -68,6 +71,23 @@ class DebianPackages(unittest.TestCase):
                     self.assertEqual(entry[1], "root/root", name)
                     executable = name.startswith("usr/bin/")
                     self.assertEqual(entry[0], "-rwxr-xr-x" if executable else "-rw-r--r--", name)
+
+    def test_lintian_finds_no_error_or_warning(self):
+        run = subprocess.run(["lintian", "--no-cfg", "--fail-on", "error,warning"]
+                             + [deb(package) for package in DEBS],
+                             capture_output=True, text=True)
+        said = run.stdout + run.stderr
+        self.assertEqual([line for line in said.splitlines() if line[:2] in ("E:", "W:")], [], said)
+        self.assertEqual(run.returncode, 0, said)
+
+    def test_each_manual_page_is_headed_with_its_program(self):
+        for package in DEBS:
+            with self.subTest(package):
+                page = root / f"usr/share/man/man1/{package}.1.gz"
+                shown = subprocess.run(["man", "-l", str(page)], capture_output=True, text=True,
+                                       env={**os.environ, "MANPAGER": "cat", "MANWIDTH": "80"})
+                self.assertEqual(shown.returncode, 0, shown.stderr)
+                self.assertEqual(shown.stdout.split()[0], package.upper() + "(1)", shown.stdout[:200])
 
     def test_programs_run_from_the_unpacked_root(self):
         com = str(root / "usr/share/verovave/dos/VEROVAVE.COM")
