@@ -120,6 +120,14 @@ class DosFileSet(unittest.TestCase):
         self.assertTrue(text.endswith(b"\r\n"))
         self.assertEqual(text.count(b"\n"), text.count(b"\r\n"))
         self.assertEqual(text.count(b"\r"), text.count(b"\r\n"))
+        # Every switch of the program's help is explained.
+        helped = subprocess.run([str(BUILD / "bin/verovave"), "/?"], capture_output=True,
+                                text=True, check=True).stdout
+        for line in helped.splitlines():
+            words = line.split()
+            words = words[2:] if words[:2] == ["Syntax:", "VEROVAVE"] else words
+            if words and words[0].startswith(("/", "--")):
+                self.assertRegex(text.decode(), r"(?<!\S)" + re.escape(words[0]) + r"(?![\w])", words[0])
 
 
 if __name__ == "__main__":
