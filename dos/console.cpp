@@ -1,5 +1,4 @@
 // The text screen, the keyboard, standard output and standard error.
-#include "seam/mem.h"
 #include "dos/far.h"
 #include "dos/platform.h"
 
@@ -33,20 +32,19 @@ DosPlatform::DosPlatform() {
 }
 
 // From the first clear on, the cell screen is the screen: the first call
-// draws every cell, later calls only the cells that changed.
+// draws every cell, later calls only the cells that changed. Video memory
+// itself is the record of what is shown: a copy of it would take 4,000 bytes
+// of the program's one segment.
 void DosPlatform::present(const Screen& screen) {
     const int columns = video_stride_ / 2 < kCols ? video_stride_ / 2 : kCols;
     for (int row = 0; row < kRows; ++row) {
-        // Most calls change a cell or two: whole rows are compared first.
-        if (presented_ && mem_cmp(screen.cells[row], shown_[row], sizeof shown_[row]) == 0) continue;
         const uint16_t line = static_cast<uint16_t>(video_page_off_ + row * video_stride_);
         for (int col = 0; col < columns; ++col) {
             const Cell cell = screen.cells[row][col];
-            Cell& shown = shown_[row][col];
-            if (presented_ && shown.ch == cell.ch && shown.attr == cell.attr) continue;
-            far_poke16(video_seg_, static_cast<uint16_t>(line + col * 2),
-                       static_cast<uint16_t>(cell.attr << 8 | cell.ch));
-            shown = cell;
+            const auto at = static_cast<uint16_t>(line + col * 2);
+            const auto word = static_cast<uint16_t>(cell.attr << 8 | cell.ch);
+            if (presented_ && far_peek16(video_seg_, at) == word) continue;
+            far_poke16(video_seg_, at, word);
         }
     }
     if (!presented_ || screen.cursor_row != shown_row_ || screen.cursor_col != shown_col_)

@@ -79,9 +79,9 @@ private:
     uint16_t video_stride_ = kCols * 2;
     uint8_t video_page_ = 0;
 
-    // What the program has put on the screen so far, to send only changes.
+    // Whether the program has drawn its screen yet; after that, video memory
+    // holds what it put there, and only changes are sent.
     bool presented_ = false;
-    Cell shown_[kRows][kCols] = {};
     int shown_row_ = 0;
     int shown_col_ = 0;
 };
