@@ -6,8 +6,11 @@ function(vv_dos_objects name)
   # 16-bit real mode on an 80386: no SSE, no PIC, no stack protector (its
   # canary lives in a segment we do not have), no inline string instructions
   # (they would use 16-bit SI/DI and miss heap blocks beyond 64 KB).
+  # Stack frames aligned to 4 bytes, the i386 ABI's own: gcc's 16 bytes
+  # serve SSE, which this program has none of, and cost some 1.7 KB of
+  # code and padding in the one 64 KB segment.
   set(VV_DOS_CXX_FLAGS
-    -m16 -march=i386 -Os -ffreestanding -fno-pie -fno-pic
+    -m16 -march=i386 -Os -mpreferred-stack-boundary=2 -ffreestanding -fno-pie -fno-pic
     -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -fno-unwind-tables
     -fno-stack-protector -fno-threadsafe-statics -fno-sanitize=all
     -mstringop-strategy=libcall -ffunction-sections -fdata-sections -fstack-usage
