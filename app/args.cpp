@@ -31,7 +31,7 @@ const Switch* switch_for(const char* arg) {
 }
 
 // False when the switch ends the scan (its text has been written).
-bool take(Run& run, const Switch& s, const char* name) {
+bool take(Run& run, const Switch& s, const char* name, const char* second) {
     Options& o = run.options;
     switch (s.action) {
         case SwitchAction::verbose: o.Verbose_Mode = kFlagOn; break;
@@ -43,28 +43,58 @@ bool take(Run& run, const Switch& s, const char* name) {
         case SwitchAction::examine: o.Examine_Param = name; break;
         case SwitchAction::compare: o.Compare_Param = name; break;
         case SwitchAction::backup: o.Backup_Param = name; break;
+        case SwitchAction::pad:
+            o.Pad_In = name;
+            o.Pad_Out = second;
+            break;
         case SwitchAction::help: write_help(run.con); return false;
         case SwitchAction::version: run.con.cprintf("%s", text::version); return false;
     }
     return true;
 }
 
+// The task switches given, each once, in their order.
+struct TaskSwitches {
+    const Switch* given[sizeof kSwitches / sizeof kSwitches[0]] = {};
+    uint8_t count = 0;
+
+    void add(const Switch& s) {
+        for (uint8_t k = 0; k < count; ++k)
+            if (given[k] == &s) return;
+        given[count++] = &s;
+    }
+    bool go_together() const {
+        if (count < 2) return true;
+        return count == 2 && given[0]->goes_with != nullptr &&
+               str_cmp(given[0]->goes_with, given[1]->text) == 0;
+    }
+    void refuse(Console& con) const {
+        for (uint8_t k = 0; k < count; ++k)
+            con.eprintf("%s%s", k == 0 ? "" : k + 1 == count ? " and " : ", ", given[k]->text);
+        con.eprintf(text::tasks_apart);
+    }
+};
+
 }  // namespace
 
-bool scan_arguments(Run& run, int16_t argc, const char* const* argv) {
-    const Switch* first = nullptr;  // the task switch of the lowest precedence
+ScanEnd scan_arguments(Run& run, int16_t argc, const char* const* argv) {
+    TaskSwitches tasks;
     for (int16_t argindex = 1; argindex < argc; ++argindex) {
         const Switch* s = switch_for(argv[argindex]);
         if (s == nullptr) continue;
-        // A switch with a name takes the next argument, and the scan still
-        // looks at it.
-        const char* next = s->takes_name && argindex + 1 < argc ? argv[argindex + 1] : "";
-        if (!take(run, *s, next)) return true;
-        if (s->task != Task::menu && (first == nullptr || s->precedence < first->precedence))
-            first = s;
+        // A switch with names takes the arguments after it, and the scan
+        // still looks at them.
+        const char* next = s->names >= 1 && argindex + 1 < argc ? argv[argindex + 1] : "";
+        const char* second = s->names >= 2 && argindex + 2 < argc ? argv[argindex + 2] : "";
+        if (!take(run, *s, next, second)) return ScanEnd::done;
+        if (s->task != Task::menu) {
+            tasks.add(*s);
+            run.task = s->task;
+        }
     }
-    run.task = first != nullptr ? first->task : Task::menu;
-    return false;
+    if (tasks.go_together()) return ScanEnd::run;
+    tasks.refuse(run.con);
+    return ScanEnd::refused;
 }
 
 }  // namespace vv

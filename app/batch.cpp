@@ -4,7 +4,9 @@
 #include "app/texts.h"
 #include "app/verovave.h"
 #include "app/wording.h"
+#include "image/diskcheck.h"
 #include "flash/flashsub.h"
+#include "seam/dos_name.h"
 #include "seam/mem.h"
 
 namespace vv {
@@ -74,10 +76,11 @@ void result_line(Run& run, Result result, const char* name) {
 
 void difference_line(Run& run, const Difference& d) {
     if (run.options.Verbose_Mode == 0) return;
-    if (d.count == 0) run.con.printf("Same!\n\n");
+    if (d.count == 0) run.con.printf("Same! CRC-32 %08lX\n\n", static_cast<unsigned long>(d.card_crc));
     else
-        run.con.printf("Differs at offset 0x%05lX: %'lu bytes differ!\n\n",
-                       static_cast<unsigned long>(d.first), static_cast<unsigned long>(d.count));
+        run.con.printf("Differs at offset 0x%05lX: %'lu bytes differ! CRC-32 %08lX, image %08lX\n\n",
+                       static_cast<unsigned long>(d.first), static_cast<unsigned long>(d.count),
+                       static_cast<unsigned long>(d.card_crc), static_cast<unsigned long>(d.image_crc));
 }
 
 // Every step of one card: its backup, saved and closed before the update
@@ -122,15 +125,90 @@ Result card_steps(Run& run, int16_t devindex, bool* differs) {
 
 }  // namespace
 
-bool backup_name_ready(Run& run) {
-    if (run.task != Task::batch || run.options.Backup_Param == nullptr) return true;
-    if (run.cards.DeviceCount <= 1 || has_card_mark(run.options.Backup_Param)) return true;
-    if (run.options.Verbose_Mode != 0) {
-        run.con.printf("%s", kResultLines[static_cast<uint8_t>(Result::RES_OPEN_FAIL)]);
-        run.con.eprintf("%s has no %c for the card number, and there are %d cards\n",
-                        run.options.Backup_Param, kCardMark, run.cards.DeviceCount);
+namespace {
+
+// The first line of a name refused before any card: the result line of
+// the card it would have stopped at.
+void name_refused(Run& run) {
+    run.con.printf("%s", kResultLines[static_cast<uint8_t>(Result::RES_OPEN_FAIL)]);
+}
+
+bool on_diskette(Run& run, const char* name) { return GET_DISK_NUM(run.pf, name) != kNoDiskCheck; }
+
+// Card `number`'s backup name can be written: it fits, names no device,
+// and, on a fixed drive (a diskette is looked at only after its check),
+// is no folder nor a read-only file, in a folder that is there.
+bool backup_name_usable(Run& run, int16_t number) {
+    name_backup(run, number);
+    const bool verbose = run.options.Verbose_Mode != 0;
+    if (!run.backup.fits) {
+        if (verbose) {
+            name_refused(run);
+            run.con.eprintf("%s for card %d is longer than %d characters\n", run.options.Backup_Param,
+                            number, kNameSize - 1);
+        }
+        return false;
+    }
+    const char* name = run.backup.text;
+    const char* device = dos_device(name);
+    const char* why = nullptr;
+    uint8_t attributes = 0;
+    if (device == nullptr && !on_diskette(run, name)) {
+        char folder[kNameSize];
+        const size_t length = dos_folder_length(name);
+        // A drive's root or current folder is always there; "c:\x\" is
+        // looked up as "c:\x".
+        const bool root = length == 0 || name[length - 1] == ':' || length == 1 ||
+                          (length == 3 && name[1] == ':');
+        mem_copy(folder, name, length);
+        folder[root ? length : length - 1] = '\0';
+        if (!root && (!run.pf.file_attributes(folder, &attributes) || (attributes & kAttrDirectory) == 0))
+            why = "is in a folder that is not there";
+        else if (run.pf.file_attributes(name, &attributes) &&
+                 (attributes & (kAttrDirectory | kAttrReadOnly)) != 0)
+            why = "is a folder or a read-only file";
+    }
+    if (device == nullptr && why == nullptr) return true;
+    if (verbose) {
+        name_refused(run);
+        if (device != nullptr) run.con.eprintf(text::batch_device_name, name, device);
+        else run.con.eprintf("%s %s\n", name, why);
     }
     return false;
+}
+
+}  // namespace
+
+bool names_ready(Run& run) {
+    const bool verbose = run.options.Verbose_Mode != 0;
+    if (run.task != Task::batch || run.options.Backup_Param == nullptr) return true;
+    // Alone, an image name that cannot be used stops the first card's
+    // update before anything is written; after a backup it would not.
+    if (run.options.Param_Mode != 0) {
+        const char* image = run.options.Param_Name_Overlong;
+        const char* device = image == nullptr ? dos_device(run.options.Param_Name) : nullptr;
+        if (image != nullptr || device != nullptr) {
+            if (verbose) {
+                name_refused(run);
+                if (device != nullptr) run.con.eprintf(text::batch_device_name, run.options.Param_Name, device);
+                else run.con.eprintf(text::name_too_long, image, kNameSize - 1);
+            }
+            return false;
+        }
+    }
+    if (run.cards.DeviceCount > 1 && !has_card_mark(run.options.Backup_Param)) {
+        if (verbose) {
+            name_refused(run);
+            run.con.eprintf("%s has no %c for the card number, and there are %d cards\n",
+                            run.options.Backup_Param, kCardMark, run.cards.DeviceCount);
+        }
+        return false;
+    }
+    // Every card's name before the first card: a run never stops half-way
+    // through the cards for a name.
+    for (int16_t number = 1; number <= run.cards.DeviceCount; ++number)
+        if (!backup_name_usable(run, number)) return false;
+    return true;
 }
 
 bool backup_spares_image(Run& run) {

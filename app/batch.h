@@ -7,8 +7,11 @@
 
 namespace vv {
 
-// A backup name for several cards must carry the card number's mark.
-bool backup_name_ready(Run& run);
+// Before the first card is touched in a run with /b: every card's backup
+// name (which, for several cards, must carry the card number's mark) and
+// the image name of /f, each as it can be opened. False, the run ends,
+// when one cannot.
+bool names_ready(Run& run);
 
 // A backup must not overwrite the image it comes before: false (the run
 // ends with its own line) when a backup name leads to the file of /f.

@@ -13,7 +13,8 @@ namespace {
 
 constexpr char kOpenFail = exit_code(Result::RES_OPEN_FAIL);
 constexpr char kRefused = exit_code(Result::RES_INVALID_FILE);
-constexpr int16_t kLimits[] = {16, 32, 64, 128};
+// The sizes a card's ROM can decode.
+constexpr int16_t kLimits[] = {16, 64, 128};
 constexpr int16_t kLargestLimit = 128;
 
 const char* code_type_name(uint8_t type) {
@@ -45,7 +46,11 @@ void print_facts(Console& con, const char* name, const ImageFacts& f) {
     con.printf("Length byte: 0x%02X, ", f.head[2]);
     print_length_kb(con, f.head[2]);
     con.printf(" KB\n");
-    if (f.blocks != 0) con.printf("Byte sum over the whole blocks: 0x%02X\n", f.sum);
+    if (f.blocks != 0) {
+        con.printf("Byte sum over the whole blocks: 0x%02X\n", f.sum);
+        con.printf("CRC-32 of the whole blocks: %08lX\n", static_cast<unsigned long>(f.crc));
+    }
+    if (f.tail != 0 && f.file_summed) con.printf("Byte sum of the whole file: 0x%02X\n", f.file_sum);
     if (f.image_count == 0) con.printf("PCI data structure: none\n");
     for (uint8_t k = 0; k < f.image_count; ++k) {
         if (k == 0) con.printf("PCI data structure: ");
@@ -56,9 +61,10 @@ void print_facts(Console& con, const char* name, const ImageFacts& f) {
 }
 
 // "accepted", or "refused: NAME is ..."; true when accepted.
-bool print_verdict(Console& con, const char* name, const ImageFacts& f, int16_t bios_size) {
-    char words[192];
-    if (refusal_words(f, bios_size, words, sizeof words) == 0) {
+bool print_verdict(Console& con, const char* name, const ImageFacts& f, int16_t bios_size,
+                   bool card) {
+    char words[kWordsSize];
+    if (refusal_words(f, bios_size, card, words, sizeof words) == 0) {
         con.printf(": accepted\n");
         return true;
     }
@@ -79,7 +85,7 @@ bool judge_cards(Run& run, const char* name, const ImageFacts& f) {
         // register that cannot be put back now is put back, or said, at
         // the run's end with every card.
         (void)flash_disable_flash_memory_access(run.flash);
-        const bool accepted = print_verdict(run.con, name, f, run.fs.bios_size);
+        const bool accepted = print_verdict(run.con, name, f, run.fs.bios_size, true);
         if (accepted && names_other_model(f, device))
             run.con.printf(text::other_model, devindex + 1, kVendorId, device, f.images[0].vendor,
                            f.images[0].device);
@@ -92,7 +98,7 @@ bool judge_limits(Console& con, const char* name, const ImageFacts& f) {
     bool largest = false;
     for (const int16_t limit : kLimits) {
         con.printf("%d KB limit", limit);
-        const bool accepted = print_verdict(con, name, f, limit);
+        const bool accepted = print_verdict(con, name, f, limit, false);
         if (limit == kLargestLimit) largest = accepted;
     }
     return largest;
@@ -100,7 +106,7 @@ bool judge_limits(Console& con, const char* name, const ImageFacts& f) {
 
 }  // namespace
 
-char examine_image(Run& run, bool with_cards) {
+char examine_image(Run& run, bool with_cards, const char* no_card_why) {
     char name[kNameSize];
     ImageFacts facts;
     const bool fits = copy_name(name, run.options.Examine_Param);
@@ -115,6 +121,7 @@ char examine_image(Run& run, bool with_cards) {
     if (read != Result::RES_PASS) return exit_code(read);
 
     print_facts(run.con, name, facts);
+    if (no_card_why != nullptr) run.con.printf("No card consulted: %s\n", no_card_why);
     const bool accepted = with_cards ? judge_cards(run, name, facts) : judge_limits(run.con, name, facts);
     return accepted ? kExitDone : kRefused;
 }

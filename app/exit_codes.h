@@ -20,4 +20,7 @@ constexpr char kExitHardwareError = exit_code(Result::RES_HW_ERROR);
 // Under /c a card does not hold the image.
 constexpr char kCardDiffers = 8;
 
+// Switches of tasks that do not go together: nothing was done.
+constexpr char kExitTasksApart = 9;
+
 }  // namespace vv

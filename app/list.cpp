@@ -7,6 +7,7 @@
 #include "flash/card_bus.h"
 #include "flash/drivers.h"
 #include "flash/flashsub.h"
+#include "image/crc32.h"
 #include "image/flash_bytes.h"
 #include "image/romimage.h"
 
@@ -21,15 +22,19 @@ const ChipFamily& reader_for(const ChipFamily* chip) {
     return chip != nullptr ? *chip : kChipFamilies[0];
 }
 
-// The byte sum of the ROM's first `length` bytes, block by block.
-uint8_t rom_sum(Flash fl, const ChipFamily& chip, uint32_t length, uint8_t* block) {
+// The byte sum and the CRC-32 of the ROM's first `length` bytes, block by
+// block.
+uint8_t rom_sum(Flash fl, const ChipFamily& chip, uint32_t length, uint8_t* block, uint32_t* crc) {
     uint32_t sum = 0;
+    uint32_t running = kCrc32Start;
     CardBus bus(fl);
     for (uint32_t off = 0; off < length; off += kBlockSize) {
         chip_read(bus, chip, off, kBlockKB, block);
         const uint32_t n = length - off < kBlockSize ? length - off : kBlockSize;
         for (uint32_t k = 0; k < n; ++k) sum += block[k];
+        running = crc32_add(running, block, n);
     }
+    *crc = crc32_end(running);
     return static_cast<uint8_t>(sum);
 }
 
@@ -47,7 +52,8 @@ void print_rom(Run& run, const ChipFamily& chip, uint8_t* block) {
     FlashBytes rom(bus, chip, block, kBlockSize);
     PciImage image{};
     const bool pci = pci_image_at(rom, 0, &image);
-    const uint8_t sum = rom_sum(run.flash, chip, b2 * kLengthUnit, block);
+    uint32_t crc = 0;
+    const uint8_t sum = rom_sum(run.flash, chip, b2 * kLengthUnit, block, &crc);
 
     if (b0 == kSignature0 && b1 == kSignature1) con.printf("; ROM: signature 55 AA");
     else con.printf("; ROM: no signature (%02X %02X)", b0, b1);
@@ -55,6 +61,7 @@ void print_rom(Run& run, const ChipFamily& chip, uint8_t* block) {
     print_length_kb(con, b2);
     if (sum == 0) con.printf(" KB, sum 0");
     else con.printf(" KB, sum 0x%02X, not 0", sum);
+    con.printf(", CRC-32 %08lX", static_cast<unsigned long>(crc));
     if (pci) con.printf(", PCI data %04X:%04X\n", image.vendor, image.device);
     else con.printf(", no PCI data\n");
 }

@@ -20,6 +20,9 @@ struct Options {
     const char* Examine_Param = nullptr;
     const char* Compare_Param = nullptr;
     const char* Backup_Param = nullptr;
+    // /p: the image to pad and the new file.
+    const char* Pad_In = nullptr;
+    const char* Pad_Out = nullptr;
 };
 
 // The backup name of the card in hand: Backup_Param with its card number.

@@ -131,8 +131,14 @@ constexpr BoxText device_name_box[] = {
     {7, 15, "ESC : Continue"},
 };
 constexpr const char* batch_device_name = "%s names the DOS device %s, not a file\n";
+// A name longer than the program holds: never cut, as a cut name may be
+// another file.
+constexpr const char* name_too_long = "%s is longer than %d characters\n";
 // An image for the card's other model: taken, and said.
 constexpr const char* other_model = "Warning: card %d is %04X:%04X, the image's PCI data names %04X:%04X\n";
+
+// After the task switches given together: "/b, /f and /c" before it.
+constexpr const char* tasks_apart = " do not go together: one task a run, or /b with /f\n";
 
 constexpr BoxText wait_box[] = {
     {1, 16, " Message "},

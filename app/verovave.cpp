@@ -7,6 +7,7 @@
 #include "app/list.h"
 #include "app/menu.h"
 #include "app/operations.h"
+#include "app/pad.h"
 #include "app/texts.h"
 #include "flash/flashsub.h"
 
@@ -38,7 +39,16 @@ char main_end(Run& run, char code) {
 char VEROVAVE_main(Run& run, int16_t argc, const char* const* argv) {
     run.pf.unreal_start();
     run.options.Param_Name[0] = '\0';
-    if (scan_arguments(run, argc, argv)) return end_with(run, kExitDone);
+    const ScanEnd scan = scan_arguments(run, argc, argv);
+    if (scan == ScanEnd::done) return end_with(run, kExitDone);
+    if (scan == ScanEnd::refused) return end_with(run, kExitTasksApart);
+    // A file's task: no card is looked for.
+    if (run.task == Task::pad) return end_with(run, pad_image_file(run));
+    if (run.task == Task::examine) {
+        // A file's facts need no rights: judged against every ROM size.
+        const char* why = run.pf.cards_out_of_reach();
+        if (why != nullptr) return end_with(run, examine_image(run, false, why));
+    }
     if (!backup_spares_image(run)) return end_with(run, exit_code(Result::RES_OPEN_FAIL));
     const CardSearch found = find_cards(run);
     if (found == CardSearch::setup_failed) return end_with(run, kExitHardwareError);
@@ -52,7 +62,7 @@ char VEROVAVE_main(Run& run, int16_t argc, const char* const* argv) {
     // Neither needs the chip identified: an unknown one is listed as such.
     if (run.task == Task::list) return end_with(run, list_cards(run));
     if (run.task == Task::examine) return end_with(run, examine_image(run, true));
-    if (!backup_name_ready(run))
+    if (!names_ready(run))
         return end_with(run, exit_code(Result::RES_OPEN_FAIL));
     if (identify_card(run) == RomNumber::ROM_UNKNOWN)
         return end_with(run, run.fs.failed_register != kNoRegister ? kExitHardwareError : kExitNoCard);

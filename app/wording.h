@@ -9,10 +9,14 @@
 
 namespace vv {
 
+// Room for the longest refusal's words.
+constexpr size_t kWordsSize = 256;
+
 // Why a card that decodes bios_size KB refuses the image, as the words
-// that follow the file's name ("is 75,264 bytes: ..."); an empty text, and
-// 0, when it accepts it.
-size_t refusal_words(const ImageFacts& facts, int16_t bios_size, char* out, size_t cap);
+// that follow the file's name ("is 75,264 bytes: ..."), each with what
+// would mend it where the file itself says; an empty text, and 0, when it
+// accepts it. `card`: a card's limit; otherwise a limit judged without one.
+size_t refusal_words(const ImageFacts& facts, int16_t bios_size, bool card, char* out, size_t cap);
 
 // After an update or a compare refused `name` on the card set up: its
 // reason on standard error, the same words as /i gives.

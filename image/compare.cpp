@@ -4,6 +4,7 @@
 #include "flash/card_bus.h"
 #include "flash/drivers.h"
 #include "flash/flashsub.h"
+#include "image/crc32.h"
 #include "image/diskcheck.h"
 #include "image/image_file.h"
 #include "image/romimage.h"
@@ -33,13 +34,18 @@ void count_differences(const uint8_t* chip, const uint8_t* file, uint32_t off, D
 
 void compare_blocks(Flash fl, CompareJob& job, const ChipFamily& chip, Difference* d) {
     CardBus bus(fl);
+    uint32_t image_crc = kCrc32Start, card_crc = kCrc32Start;
     for (uint32_t i = 0; i < job.image.blocks; ++i) {
         for (uint32_t k = 0; k < kBlockSize / kHeaderSize; ++k) {
             const uint32_t off = i * kBlockSize + k * kHeaderSize;
             chip_read(bus, chip, off, 1, job.chip_kb);
             count_differences(job.chip_kb, job.image.bytes + off, off, d);
+            card_crc = crc32_add(card_crc, job.chip_kb, kHeaderSize);
+            image_crc = crc32_add(image_crc, job.image.bytes + off, kHeaderSize);
         }
     }
+    d->card_crc = crc32_end(card_crc);
+    d->image_crc = crc32_end(image_crc);
 }
 
 }  // namespace

@@ -15,6 +15,9 @@ namespace vv {
 struct Difference {
     uint32_t first = 0;  // flash offset of the first byte that differs
     uint32_t count = 0;  // bytes that differ
+    // CRC-32 of the image's whole blocks and of the chip's same bytes.
+    uint32_t image_crc = 0;
+    uint32_t card_crc = 0;
 };
 
 // The name, given or from the report, into `name` (kNameSize); the

@@ -1,5 +1,6 @@
 #include "image/facts.h"
 
+#include "image/crc32.h"
 #include "image/romimage.h"
 #include "seam/mem.h"
 
@@ -52,21 +53,30 @@ void list_images(Platform& pf, int fin, uint8_t* block, ImageFacts* f) {
 void examine_image(Platform& pf, int fin, uint32_t S, uint8_t* block, ImageFacts* f) {
     *f = ImageFacts{};
     static_cast<ImageContent&>(*f) = sized_content(S);
+    uint32_t crc = kCrc32Start;
     for (uint32_t i = 0; i < f->blocks; ++i) {
         if (pf.file_read(fin, block, kBlockSize) != kBlockSize) {
             f->whole = false;
             break;
         }
         count_block(f, i, block);
+        crc = crc32_add(crc, block, kBlockSize);
     }
-    if (f->blocks == 0) {
-        const uint32_t want = S < sizeof f->head ? S : sizeof f->head;
-        pf.file_read(fin, f->head, want);
+    f->crc = crc32_end(crc);
+    // The tail is read too, for the sum of the whole file.
+    if (f->whole && pf.file_read(fin, block, f->tail) == f->tail) {
+        uint8_t sum = f->sum;
+        for (uint32_t k = 0; k < f->tail; ++k) sum = static_cast<uint8_t>(sum + block[k]);
+        f->file_sum = sum;
+        f->file_summed = true;
+        if (f->blocks == 0) mem_copy(f->head, block, S < sizeof f->head ? S : sizeof f->head);
     }
     list_images(pf, fin, block, f);
     if (f->whole) {
         FileBytes blocks(pf, fin, f->blocks * kBlockSize, block);
         count_names(f, blocks);
+        FileBytes file(pf, fin, S, block);
+        f->file_names = chain_names(file);
     }
     if (!pf.file_rewind(fin)) f->whole = false;
 }

@@ -19,7 +19,20 @@ struct ImageFacts : ImageContent {
     PciImage images[kMaxListedImages] = {};
     uint8_t image_count = 0;
     bool more_images = false;  // the chain goes on past the ones listed
+    // The byte sum of the whole file, tail and all, when it could be read to
+    // its end: zero padding keeps it, so it tells a file that only needs
+    // padding from one that is wrong in itself.
+    bool file_summed = false;
+    uint8_t file_sum = 0;
+    // What the PCI data of the whole file names (chain_names), tail and
+    // all: what the image would name once padded.
+    uint8_t file_names = 0;
+    // CRC-32 of the whole blocks: the bytes an update programs.
+    uint32_t crc = 0;
 };
+
+// Whole 16 KB blocks of a file of S bytes once it is padded with zero bytes.
+constexpr uint32_t padded_blocks(uint32_t S) { return (S + kBlockSize - 1) / kBlockSize; }
 
 // Reads the open file `fin` of S bytes from its start and rewinds it.
 // `block` is the caller's 16 KB.

@@ -37,6 +37,10 @@ void count_block(ImageContent* c, uint32_t i, const uint8_t* block) {
 
 void count_names(ImageContent* c, RomBytes& rom) { c->names = chain_names(rom); }
 
+bool names_another_card(uint8_t names) {
+    return (names & kPciData) != 0 && (names & (kNamesK4 | kNamesK6)) == 0;
+}
+
 bool names_other_model(const ImageContent& c, uint16_t device) {
     const uint8_t own = device == kDeviceK6 ? kNamesK6 : kNamesK4;
     return (c.names & kPciData) != 0 && (c.names & own) == 0;
@@ -51,7 +55,7 @@ Refusal refusal_of(const ImageContent& c, int16_t bios_size) {
     if (c.sum != 0) return Refusal::bad_sum;
     // A BIOS would not run it for this card: the card would be left
     // without a working ROM.
-    if ((c.names & kPciData) != 0 && (c.names & (kNamesK4 | kNamesK6)) == 0) return Refusal::another_card;
+    if (names_another_card(c.names)) return Refusal::another_card;
     return Refusal::none;
 }
 

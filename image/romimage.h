@@ -37,6 +37,10 @@ void count_block(ImageContent* content, uint32_t i, const uint8_t* block);
 // What chain_names says of the ROM `rom` taken into the content.
 void count_names(ImageContent* content, RomBytes& rom);
 
+// PCI data (chain_names) that names neither model of the card: a BIOS
+// would not run such an image for this card.
+bool names_another_card(uint8_t names);
+
 // The image's PCI data names only the other model than `device`: accepted,
 // with a warning.
 bool names_other_model(const ImageContent& content, uint16_t device);

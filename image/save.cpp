@@ -17,13 +17,6 @@ constexpr size_t kTempNameSize = kNameSize + 13;
 // VVBACKUP.TMP, then VVBACKU1.TMP to VVBACK99.TMP.
 constexpr uint8_t kTempTries = 100;
 
-size_t folder_length(const char* name) {
-    size_t length = 0;
-    for (size_t k = 0; name[k] != '\0'; ++k)
-        if (name[k] == '\\' || name[k] == '/' || name[k] == ':') length = k + 1;
-    return length;
-}
-
 // Name number `attempt` of the temporary file, an 8.3 name.
 void temp_leaf(uint8_t attempt, char* out) {
     mem_copy(out, "VVBACKUP.TMP", 13);
@@ -55,7 +48,7 @@ struct SaveJob {
 // is ever renamed or deleted.
 bool create_temp(SaveJob& job) {
     const char* target = job.target;
-    const size_t folder = folder_length(target);
+    const size_t folder = dos_folder_length(target);
     mem_copy(job.temp, target, folder);
     for (uint8_t attempt = 0; attempt < kTempTries; ++attempt) {
         temp_leaf(attempt, job.temp + folder);

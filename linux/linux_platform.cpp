@@ -27,6 +27,12 @@ void LinuxPlatform::check_access_once() {
     access_checked_ = true;
 }
 
+const char* LinuxPlatform::cards_out_of_reach() {
+    out_of_reach_ = missing_privilege_message();
+    if (out_of_reach_.empty()) out_of_reach_ = lockdown_message(config_.lockdown);
+    return out_of_reach_.empty() ? nullptr : out_of_reach_.c_str();
+}
+
 // A card was found: everything it will need is checked while nothing has
 // been written to it, nor to its sysfs files, nor to any port; then taken.
 void LinuxPlatform::take_card(const PciDevice& card) {

@@ -43,6 +43,7 @@ public:
     uint16_t pci_read16(uint16_t location, uint16_t reg, uint16_t* value) override;
     uint16_t pci_write16(uint16_t location, uint16_t reg, uint16_t value) override;
     uint32_t card_holder(uint16_t location) override;
+    const char* cards_out_of_reach() override;
 
     void out8(uint16_t port, uint8_t value) override { ports_.out8(port, value); }
     void out32(uint16_t port, uint32_t value) override { ports_.out32(port, value); }
@@ -89,6 +90,7 @@ private:
     RealtimeHold realtime_;
     int busy_depth_ = 0;
     std::string notes_;
+    std::string out_of_reach_;
 };
 
 }  // namespace vv::lnx

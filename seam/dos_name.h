@@ -13,6 +13,15 @@ inline bool same_name_ignoring_case(const char* a, const char* b) {
     return *a == *b;
 }
 
+// The length of a name's drive and folder part: "c:\roms\" of
+// "c:\roms\k.bin", "a:" of "a:k.bin", 0 for a bare name.
+inline size_t dos_folder_length(const char* name) {
+    size_t length = 0;
+    for (size_t k = 0; name[k] != '\0'; ++k)
+        if (name[k] == '\\' || name[k] == '/' || name[k] == ':') length = k + 1;
+    return length;
+}
+
 // The character devices DOS looks a name up in before any disk.
 inline constexpr const char* kDosDevices[] = {
     "CON", "PRN", "AUX", "NUL", "CLOCK$", "COM1", "COM2", "COM3", "COM4", "LPT1", "LPT2", "LPT3",

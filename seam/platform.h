@@ -56,6 +56,11 @@ public:
         return 0;
     }
 
+    // Why this run can reach no card at all (the host withholds the rights
+    // the cards need), or nullptr. A task that can do without cards asks
+    // first, and then looks for none.
+    virtual const char* cards_out_of_reach() { return nullptr; }
+
     // I/O ports. Port 0xEB, the delay port, is an ordinary port here.
     virtual void out8(uint16_t port, uint8_t value) = 0;
     virtual void out32(uint16_t port, uint32_t value) = 0;

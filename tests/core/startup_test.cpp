@@ -30,7 +30,8 @@ TEST_P(ArgScan, Scan) {
     vv::Run run(pf);
     std::vector<const char*> argv{"VEROVAVE"};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
-    EXPECT_EQ(scan_arguments(run, static_cast<int16_t>(argv.size()), argv.data()), c.help);
+    EXPECT_EQ(scan_arguments(run, static_cast<int16_t>(argv.size()), argv.data()) == ScanEnd::done,
+              c.help);
     EXPECT_EQ(run.options.Param_Mode, c.param_mode);
     EXPECT_EQ(run.options.Verbose_Mode, c.verbose);
     EXPECT_EQ(std::string(run.options.Param_Name), c.name);
@@ -52,6 +53,37 @@ INSTANTIATE_TEST_SUITE_P(
         ArgCase{{"/?", "/f", "a.bin"}, true, 0, 0, ""},
         ArgCase{{"/f", "/?"}, true, 0xFF, 0, "/?"},
         ArgCase{{"/fa.bin"}, false, 0, 0, ""}));
+
+// One task a run: /b with /f is the one pair; a name that is itself a
+// switch counts as one, as the scan looks at it.
+struct TaskCase {
+    std::vector<const char*> args;
+    ScanEnd end;
+    Task task;
+};
+
+class TaskScan : public ::testing::TestWithParam<TaskCase> {};
+
+TEST_P(TaskScan, OneTaskARun) {
+    const TaskCase& c = GetParam();
+    test::FakePlatform pf;
+    vv::Run run(pf);
+    std::vector<const char*> argv{"VEROVAVE"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    EXPECT_EQ(scan_arguments(run, static_cast<int16_t>(argv.size()), argv.data()), c.end);
+    if (c.end == ScanEnd::run) EXPECT_EQ(run.task, c.task);
+    EXPECT_EQ(pf.finds, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TaskScan,
+    ::testing::Values(TaskCase{{"/b", "x", "/f", "y", "/b", "z"}, ScanEnd::run, Task::batch},
+                      TaskCase{{"/l", "/l", "/v"}, ScanEnd::run, Task::list},
+                      TaskCase{{"/p", "a", "b"}, ScanEnd::run, Task::pad},
+                      TaskCase{{"/f", "/l"}, ScanEnd::refused, Task::menu},
+                      TaskCase{{"/b", "x", "/c", "y"}, ScanEnd::refused, Task::menu},
+                      TaskCase{{"/b", "x", "/f", "y", "/p", "a", "b"}, ScanEnd::refused, Task::menu},
+                      TaskCase{{"/i", "x", "/c", "y", "/?"}, ScanEnd::done, Task::menu}));
 
 TEST(ArgScanName, LongestNameThatFitsIsKept) {
     test::FakePlatform pf;

@@ -27,6 +27,7 @@ HELP = (b"Syntax: VEROVAVE /? - help\r\n"
         b"                 /i x:\\filename.bin - Examine bin image, say why it is refused\r\n"
         b"                 /c x:\\filename.bin - Compare BIOS with bin image, no flashing\r\n"
         b"                 /b x:\\backup#.bin - Backup BIOS of each card, # = card number\r\n"
+        b"                 /p x:\\in.bin x:\\out.bin - Pad bin image to whole 16 KB blocks\r\n"
         b"                 --version - Program name and version\r\n")
 
 # BIOS key words.
@@ -345,10 +346,11 @@ def scenario_pci(box):
 
 def scenario_memory(box):
     # DOS gives a .COM its largest free block; DOSTEST squeeze leaves little:
-    # room for the file (about 47 KB) but not for its .bss and stack, then
-    # room for all of it (about 63.7 KB with the PSP).
-    box.step("tight", "DOSTEST squeeze 48 VEROVAVE.COM /? > TIGHT.TXT")
-    box.step("enough", "DOSTEST squeeze 64 VEROVAVE.COM /? > ENOUGH.TXT")
+    # room for the file (about 52 KB) but not for its .bss and stack, then
+    # room for all of it (the whole 64 KB segment; DOS takes the child's
+    # environment and two arena headers out of what is left).
+    box.step("tight", "DOSTEST squeeze 56 VEROVAVE.COM /? > TIGHT.TXT")
+    box.step("enough", "DOSTEST squeeze 65 VEROVAVE.COM /? > ENOUGH.TXT")
     box.step("heap", "DOSTEST heap > HEAP.TXT")
     box.step("heap_tight", "DOSTEST squeeze 56 DOSTEST.COM heap > HEAPT.TXT")
     codes = box.run()

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <tuple>
 #include <vector>
+
+#include <zlib.h>
 
 #include "support/files.h"
 #include "support/help_text.h"
@@ -70,6 +73,22 @@ Bytes with_tail(uint32_t size, uint32_t tail) {
 }
 
 const Bytes kTail = with_tail(33792, 1024);
+// The same with its last byte one higher: wrong in itself, padded or not.
+const Bytes kTailWrong = [] {
+    Bytes b = kTail;
+    ++b.back();
+    return b;
+}();
+// Whole in itself, but 80 KB once padded: more than a 64 KB card decodes.
+const Bytes kPastLimit = with_tail(66000, 464);
+const Bytes kTooLarge = make_rom(66560, 0x80);
+const Bytes kTooShort = make_rom(16383, 0x20);
+
+// kTail as /p leaves it: zero bytes to 48 KB.
+Bytes padded_to_blocks(Bytes b) {
+    b.resize((b.size() + 16383) / 16384 * 16384, 0);
+    return b;
+}
 
 // Two chained images: another card's first, the one that names this card
 // after it.
@@ -81,6 +100,14 @@ Bytes chain_naming_the_card_second() {
 }
 
 const Bytes kAnotherCard = make_pci_image_naming(0x1234, 0x1111);
+const Bytes kUnsigned = make_rom(16384, 0x20, false);
+const Bytes kBadSum = make_rom(32768, 0x40, true, false);
+// Two chained images, the second naming another device.
+const Bytes kChain = [] {
+    Bytes a = make_pci_image(20480, 0x00), b = make_pci_image(12288, 0x80, 2);
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}();
 const Bytes kOtherModel = make_pci_image_naming(0x1C7E, 0x4B36);
 
 // "0x59": the byte sum of the first n bytes, as /i shows it.
@@ -90,6 +117,23 @@ std::string sum_of(const Bytes& bytes, size_t n) {
     char text[8];
     std::snprintf(text, sizeof text, "0x%02X", sum % 256);
     return text;
+}
+
+std::string lower(std::string name) {
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+}
+
+// "1C291CA3": zlib's CRC-32 of the first n bytes, as the program shows it.
+std::string crc_of(const Bytes& bytes, size_t n) {
+    char text[12];
+    std::snprintf(text, sizeof text, "%08lX", crc32(0L, bytes.data(), static_cast<uInt>(n)));
+    return text;
+}
+
+// /i's line for the CRC-32 of the file's whole blocks.
+std::string crc_line(const Bytes& file) {
+    return "CRC-32 of the whole blocks: " + crc_of(file, file.size() / 16384 * 16384) + "\n";
 }
 
 // What a run must leave behind, besides its output.
@@ -115,6 +159,8 @@ struct Case {
     std::vector<std::pair<std::string, Bytes>> files = {};  // written after the cards' ROMs
     uint8_t checks = kNone;
     Json disk_a = "ready";
+    std::vector<std::pair<std::string, Bytes>> made = {};  // files the run must leave, as they are
+    std::vector<std::string> not_made = {};                 // files it must not leave
 };
 
 class Switches : public SimFixture,
@@ -125,7 +171,10 @@ protected:
         for (size_t k = 0; k < c.cards.size(); ++k)
             write_file("card" + std::to_string(k) + ".rom", old_flash(k));
         write_file("floppy-a/KVX66.BIN", kNew);
-        for (const auto& [name, bytes] : c.files) write_file(name, bytes);
+        for (const auto& [name, bytes] : c.files) {
+            std::filesystem::create_directories((dir / name).parent_path());
+            write_file(name, bytes);
+        }
         write_machine(standard_machine(c.cards, c.disk_a));
         const bool trace = (c.checks & (kNothingRead | kNoErase | kNoCardSought)) != 0;
         return run(c.args, {.trace = trace, .dos = program == Program::dos ? VV_DOS_COM : ""});
@@ -165,6 +214,12 @@ protected:
             EXPECT_EQ(read_file("floppy-a/KVX66.BIN"), kNew);
             for (const auto& [name, bytes] : c.files) EXPECT_EQ(read_file(name), bytes) << name;
         }
+        // DOS names its files in capitals, the built-in program as given.
+        for (const auto& [name, bytes] : c.made) EXPECT_EQ(read_dos_file(name), bytes) << name;
+        for (const std::string& name : c.not_made)
+            EXPECT_FALSE(std::filesystem::exists(dir / name) ||
+                         std::filesystem::exists(dir / lower(name)))
+                << name;
         if (c.checks & kNoErase) {
             // The W29C's erase: AA 55 80 AA 55 10, the last at 0x5555.
             const auto values = out32_values(r.trace);
@@ -196,6 +251,7 @@ const std::string kNewFacts =
     "Signature: 55 AA\n"
     "Length byte: 0x40, 32 KB\n"
     "Byte sum over the whole blocks: 0x00\n"
+    "CRC-32 of the whole blocks: " + crc_of(kNew, kNew.size()) + "\n"
     "PCI data structure: none\n";
 
 // One 64 KB card and the refusal of a file; the facts are the table's
@@ -216,7 +272,7 @@ const Case kCases[] = {
      .out = "Fail: Talvero Quarn 66 is not found!\n"},
     {.name = "list_one_card", .cards = {kW29C}, .args = {"/l"}, .code = 0,
      .out = "Card 1 (PCI 00:08.0, 64 KB limit): device 4B34, Winbond W29C; ROM: signature 55 AA, "
-            "length 32 KB, sum 0, no PCI data\n",
+            "length 32 KB, sum 0, CRC-32 " + crc_of(old_flash(0), kOldSize) + ", no PCI data\n",
      .checks = kCardsUntouched},
     // A PCI option ROM, an erased chip and a chip of another make.
     {.name = "list_three_cards",
@@ -224,69 +280,92 @@ const Case kCases[] = {
                {.chip = foreign_chip(0x01, 0x02)}},
      .args = {"/l"}, .code = 0,
      .out = "Card 1 (PCI 00:08.0, 128 KB limit): device 4B34, Macronix MX29F; ROM: signature 55 AA, "
-            "length 20 KB, sum 0, PCI data 1C7E:4B34\n"
+            "length 20 KB, sum 0, CRC-32 " + crc_of(make_pci_image(20480, 0x80), 20480) +
+            ", PCI data 1C7E:4B34\n"
             "Card 2 (PCI 00:09.0, 16 KB limit): device 4B34, Atmel AT49F; ROM: no signature (FF FF), "
-            "length 127.5 KB, sum 0, no PCI data\n"
+            "length 127.5 KB, sum 0, CRC-32 " + crc_of(Bytes(130560, 0xFF), 130560) + ", no PCI data\n"
             "Card 3 (PCI 00:0A.0, 64 KB limit): device 4B34, unknown chip (ID 01 02); ROM: signature "
-            "55 AA, length 32 KB, sum 0, no PCI data\n",
+            "55 AA, length 32 KB, sum 0, CRC-32 " + crc_of(old_flash(2), kOldSize) + ", no PCI data\n",
      .files = {{"card0.rom", on_chip(make_pci_image(20480, 0x80))}}},
     {.name = "list_both_models", .cards = {kW29C, {.device = 0x4B36}}, .args = {"/l"}, .code = 1,
      .out = "K4 & K6 : could not be compossible"},
     // /i without a card: each ROM size limit in its place.
     {.name = "examine_without_card", .cards = {}, .args = {"/i", "a:\\kvx66.bin"}, .code = 0,
      .out = kNewFacts +
-            "16 KB limit: refused: a:\\kvx66.bin is 32,768 bytes: larger than the card's 16 KB "
-            "limit by more than 1,023 bytes\n"
-            "32 KB limit: accepted\n64 KB limit: accepted\n128 KB limit: accepted\n"},
+            "16 KB limit: refused: a:\\kvx66.bin is 32,768 bytes: 16,384 bytes more than a 16 KB "
+            "limit, which a file may pass by 1,023 bytes at most\n"
+            "64 KB limit: accepted\n128 KB limit: accepted\n"},
     {.name = "examine_two_cards_one_refuses", .cards = {kW29C, kW29C16},
      .args = {"/i", "a:\\kvx66.bin"}, .code = 4,
      .out = kNewFacts + "Card 1 (PCI 00:08.0, 64 KB limit): accepted\n"
                         "Card 2 (PCI 00:09.0, 16 KB limit): refused: a:\\kvx66.bin is 32,768 bytes: "
-                        "larger than the card's 16 KB limit by more than 1,023 bytes\n",
+                        "16,384 bytes more than the card's 16 KB limit, which a file may pass by "
+                        "1,023 bytes at most\n",
      .checks = kCardsUntouched},
     {.name = "examine_missing_file", .cards = {kW29C}, .args = {"/i", "a:\\none.bin"}, .code = 3,
      .out = "Fail: Error opening file!\n"},
-    refusal("examine_too_large", make_rom(66560, 0x80),
+    refusal("examine_too_large", kTooLarge,
             "Size: 66,560 bytes: 4 whole 16 KB blocks, the last 1,024 bytes ignored\n"
-            "Signature: 55 AA\nLength byte: 0x80, 64 KB\nByte sum over the whole blocks: 0x00\n"
+            "Signature: 55 AA\nLength byte: 0x80, 64 KB\nByte sum over the whole blocks: 0x00\n" +
+                crc_line(kTooLarge) + "Byte sum of the whole file: " + sum_of(kTooLarge, kTooLarge.size()) + "\n"
             "PCI data structure: none\n",
-            "is 66,560 bytes: larger than the card's 64 KB limit by more than 1,023 bytes"),
-    refusal("examine_too_short", make_rom(16383, 0x20),
+            "is 66,560 bytes: 1,024 bytes more than the card's 64 KB limit, which a file may pass "
+            "by 1,023 bytes at most"),
+    refusal("examine_too_short", kTooShort,
             "Size: 16,383 bytes: 0 whole 16 KB blocks, the last 16,383 bytes ignored\n"
-            "Signature: 55 AA\nLength byte: 0x20, 16 KB\nPCI data structure: none\n",
+            "Signature: 55 AA\nLength byte: 0x20, 16 KB\n"
+            "Byte sum of the whole file: " + sum_of(kTooShort, kTooShort.size()) + "\n"
+            "PCI data structure: none\n",
             "is 16,383 bytes: shorter than one 16 KB block"),
-    refusal("examine_no_signature", make_rom(16384, 0x20, false),
+    // What would mend the file, where the file itself says.
+    refusal("examine_too_short_to_pad", summed(kTooShort),
+            "Size: 16,383 bytes: 0 whole 16 KB blocks, the last 16,383 bytes ignored\n"
+            "Signature: 55 AA\nLength byte: 0x20, 16 KB\nByte sum of the whole file: 0x00\n"
+            "PCI data structure: none\n",
+            "is 16,383 bytes: shorter than one 16 KB block; its own bytes sum to 0: pad it with "
+            "zero bytes to 16 KB (/p does)"),
+    refusal("examine_no_signature", kUnsigned,
             "Size: 16,384 bytes: 1 whole 16 KB block\nSignature: none (AA 55)\n"
-            "Length byte: 0x20, 16 KB\nByte sum over the whole blocks: 0x00\n"
-            "PCI data structure: none\n",
+            "Length byte: 0x20, 16 KB\nByte sum over the whole blocks: 0x00\n" + crc_line(kUnsigned) +
+                "PCI data structure: none\n",
             "is 16,384 bytes: it begins AA 55, not the signature 55 AA"),
-    refusal("examine_bad_sum", make_rom(32768, 0x40, true, false),
+    refusal("examine_bad_sum", kBadSum,
             "Size: 32,768 bytes: 2 whole 16 KB blocks\nSignature: 55 AA\n"
-            "Length byte: 0x40, 32 KB\nByte sum over the whole blocks: 0x01\n"
-            "PCI data structure: none\n",
-            "is 32,768 bytes: the byte sum over its whole blocks is 0x01, not 0"),
+            "Length byte: 0x40, 32 KB\nByte sum over the whole blocks: 0x01\n" + crc_line(kBadSum) +
+                "PCI data structure: none\n",
+            "is 32,768 bytes: the byte sum over its whole blocks is 0x01, not 0: the file itself is "
+            "wrong (damaged, or its sum never set)"),
     refusal("examine_tail", kTail,
             "Size: 33,792 bytes: 2 whole 16 KB blocks, the last 1,024 bytes ignored\n"
             "Signature: 55 AA\nLength byte: 0x42, 33 KB\nByte sum over the whole blocks: " +
-                sum_of(kTail, 32768) + "\nPCI data structure: none\n",
+                sum_of(kTail, 32768) + "\n" + crc_line(kTail) + "Byte sum of the whole file: 0x00\nPCI data structure: none\n",
+            "is 33,792 bytes: not a whole number of 16 KB blocks, and its own bytes sum to 0: pad it "
+            "with zero bytes to 48 KB (/p does)"),
+    refusal("examine_tail_wrong_in_itself", kTailWrong,
+            "Size: 33,792 bytes: 2 whole 16 KB blocks, the last 1,024 bytes ignored\n"
+            "Signature: 55 AA\nLength byte: 0x42, 33 KB\nByte sum over the whole blocks: " +
+                sum_of(kTailWrong, 32768) + "\n" + crc_line(kTailWrong) + "Byte sum of the whole file: 0x01\nPCI data structure: none\n",
             "is 33,792 bytes: not a whole number of 16 KB blocks; the last 1,024 bytes would be "
-            "ignored and the byte sum over the whole blocks is " + sum_of(kTail, 32768) + ", not 0"),
+            "ignored and the byte sum over the whole blocks is " + sum_of(kTailWrong, 32768) +
+                ", not 0; the whole file sums to 0x01, not 0 either: the file itself is wrong"),
+    refusal("examine_padding_past_the_limit", kPastLimit,
+            "Size: 66,000 bytes: 4 whole 16 KB blocks, the last 464 bytes ignored\n"
+            "Signature: 55 AA\nLength byte: 0x80, 64 KB\nByte sum over the whole blocks: " +
+                sum_of(kPastLimit, 65536) + "\n" + crc_line(kPastLimit) + "Byte sum of the whole file: 0x00\nPCI data structure: none\n",
+            "is 66,000 bytes: not a whole number of 16 KB blocks, and its own bytes sum to 0, but "
+            "padded to whole 16 KB blocks it would be 80 KB, more than the card's 64 KB limit"),
     // A chain of two PCI images, the second naming another device.
     {.name = "examine_chain", .cards = {}, .args = {"/i", "a:\\x.bin"}, .code = 0,
      .out = "Image a:\\x.bin\nSize: 32,768 bytes: 2 whole 16 KB blocks\nSignature: 55 AA\n"
-            "Length byte: 0x28, 20 KB\nByte sum over the whole blocks: 0x00\n"
+            "Length byte: 0x28, 20 KB\nByte sum over the whole blocks: 0x00\n" + crc_line(kChain) +
             "PCI data structure: vendor 1C7E, device 4B34, class 018000, code type 0 (x86), not the "
             "last image\n"
             "Chained image 2 at 0x05000: vendor 1C7E, device 4B34, class 018000, code type 0 (x86), "
             "last image\n"
-            "16 KB limit: refused: a:\\x.bin is 32,768 bytes: larger than the card's 16 KB limit by "
-            "more than 1,023 bytes\n"
-            "32 KB limit: accepted\n64 KB limit: accepted\n128 KB limit: accepted\n",
-     .files = {{"floppy-a/X.BIN", [] {
-                    Bytes a = make_pci_image(20480, 0x00), b = make_pci_image(12288, 0x80, 2);
-                    a.insert(a.end(), b.begin(), b.end());
-                    return a;
-                }()}}},
+            "16 KB limit: refused: a:\\x.bin is 32,768 bytes: 16,384 bytes more than a 16 KB limit, "
+            "which a file may pass by 1,023 bytes at most\n"
+            "64 KB limit: accepted\n128 KB limit: accepted\n",
+     .files = {{"floppy-a/X.BIN", kChain}}},
     // /b
     {.name = "backup_two_cards_numbered", .cards = {kW29C, kAT49F},
      .args = {"/v", "/b", "a:\\old#.bin"}, .code = 0,
@@ -365,16 +444,20 @@ const Case kCases[] = {
     {.name = "backup_numbered_beside_image", .cards = {kW29C},
      .args = {"/v", "/b", "a:\\old#.bin", "/f", "a:\\old11.bin"}, .code = 4,
      .out = "Backing up card 1 of 1..Pass!\n\nUpdating card 1 of 1..Fail: Invalid file!\n",
-     .err = "a:\\old11.bin is 32,768 bytes: the byte sum over its whole blocks is 0x01, not 0\n",
+     .err = "a:\\old11.bin is 32,768 bytes: the byte sum over its whole blocks is 0x01, not 0: the "
+            "file itself is wrong (damaged, or its sum never set)\n",
      .files = {{"floppy-a/OLD11.BIN", make_rom(32768, 0x40, true, false)}},
      .checks = kBackupsAreOldRoms | kCardsUntouched},
     // /c
     {.name = "compare_same", .cards = {kW29C}, .args = {"/v", "/c", "a:\\kvx66.bin"}, .code = 0,
-     .out = "Comparing card 1 of 1..Same!\n\n", .files = {{"card0.rom", programmed(kNew)}}},
+     .out = "Comparing card 1 of 1..Same! CRC-32 " + crc_of(kNew, kNew.size()) + "\n\n",
+     .files = {{"card0.rom", programmed(kNew)}}},
     {.name = "compare_second_card_differs", .cards = {kW29C, kAT49F},
      .args = {"/v", "/c", "a:\\kvx66.bin"}, .code = 8,
-     .out = "Comparing card 1 of 2..Same!\n\n"
-            "Comparing card 2 of 2..Differs at offset 0x04123: 2 bytes differ!\n\n",
+     .out = "Comparing card 1 of 2..Same! CRC-32 " + crc_of(kNew, kNew.size()) + "\n\n"
+            "Comparing card 2 of 2..Differs at offset 0x04123: 2 bytes differ! CRC-32 " +
+            crc_of(with_bytes_changed(programmed(kNew), {0x4123, 0x7FFF}), kNew.size()) + ", image " +
+            crc_of(kNew, kNew.size()) + "\n\n",
      .files = {{"card0.rom", programmed(kNew)},
                {"card1.rom", with_bytes_changed(programmed(kNew), {0x4123, 0x7FFF})}},
      .checks = kNoErase},
@@ -382,15 +465,16 @@ const Case kCases[] = {
      .out = "", .checks = kCardsUntouched},
     {.name = "compare_invalid_image", .cards = {kW29C}, .args = {"/v", "/c", "a:\\x.bin"},
      .code = 4, .out = "Comparing card 1 of 1..Fail: Invalid file!\n",
-     .err = "a:\\x.bin is 32,768 bytes: the byte sum over its whole blocks is 0x01, not 0\n",
+     .err = "a:\\x.bin is 32,768 bytes: the byte sum over its whole blocks is 0x01, not 0: the file "
+            "itself is wrong (damaged, or its sum never set)\n",
      .files = {{"floppy-a/X.BIN", make_rom(32768, 0x40, true, false)}}},
     {.name = "compare_missing_file", .cards = {kW29C}, .args = {"/v", "/c", "a:\\none.bin"},
      .code = 3, .out = "Comparing card 1 of 1..Fail: Error opening file!\n"},
     // The update's own line, and its reason on standard error.
     {.name = "update_reason", .cards = {kW29C16}, .args = {"/v", "/f", "a:\\kvx66.bin"},
      .code = 4, .out = "Updating card 1 of 1..Fail: Invalid file!\n",
-     .err = "a:\\kvx66.bin is 32,768 bytes: larger than the card's 16 KB limit by more than "
-            "1,023 bytes\n",
+     .err = "a:\\kvx66.bin is 32,768 bytes: 16,384 bytes more than the card's 16 KB limit, which a "
+            "file may pass by 1,023 bytes at most\n",
      .checks = kCardsUntouched},
     {.name = "update_quiet", .cards = {kW29C16}, .args = {"/f", "a:\\kvx66.bin"}, .code = 4,
      .out = ""},
@@ -413,7 +497,7 @@ const Case kCases[] = {
     {.name = "image_for_another_card_examined", .cards = {kW29C}, .args = {"/i", "a:\\kvx66.bin"},
      .code = 4,
      .out = "Image a:\\kvx66.bin\nSize: 32,768 bytes: 2 whole 16 KB blocks\nSignature: 55 AA\n"
-            "Length byte: 0x40, 32 KB\nByte sum over the whole blocks: 0x00\n"
+            "Length byte: 0x40, 32 KB\nByte sum over the whole blocks: 0x00\n" + crc_line(kAnotherCard) +
             "PCI data structure: vendor 1234, device 1111, class 018000, code type 0 (x86), last image\n"
             "Card 1 (PCI 00:08.0, 64 KB limit): refused: a:\\kvx66.bin is 32,768 bytes: an image "
             "for another card: its PCI data names 1234:1111, and a PC runs an option ROM only for "
@@ -426,7 +510,7 @@ const Case kCases[] = {
     {.name = "image_for_the_other_model_examined", .cards = {kW29C}, .args = {"/i", "a:\\k6.bin"},
      .code = 0,
      .out = "Image a:\\k6.bin\nSize: 32,768 bytes: 2 whole 16 KB blocks\nSignature: 55 AA\n"
-            "Length byte: 0x40, 32 KB\nByte sum over the whole blocks: 0x00\n"
+            "Length byte: 0x40, 32 KB\nByte sum over the whole blocks: 0x00\n" + crc_line(kOtherModel) +
             "PCI data structure: vendor 1C7E, device 4B36, class 018000, code type 0 (x86), last image\n"
             "Card 1 (PCI 00:08.0, 64 KB limit): accepted\n"
             "Warning: card 1 is 1C7E:4B34, the image's PCI data names 1C7E:4B36\n",
@@ -443,6 +527,75 @@ const Case kCases[] = {
     {.name = "image_naming_the_card_second", .cards = {kW29C}, .args = {"/v", "/f", "a:\\x.bin"},
      .code = 0, .out = "Updating card 1 of 1..Pass!\n\n",
      .files = {{"floppy-a/X.BIN", chain_naming_the_card_second()}}},
+    // Tasks that do not go together: none is done, whatever their order.
+    {.name = "tasks_backup_update_compare", .cards = {kW29C},
+     .args = {"/v", "/b", "c:\\x.bin", "/f", "a:\\kvx66.bin", "/c", "a:\\kvx66.bin"}, .code = 9,
+     .out = "", .err = "/b, /f and /c do not go together: one task a run, or /b with /f\n",
+     .checks = kNoCardSought | kCardsUntouched, .not_made = {"X.BIN"}},
+    {.name = "tasks_list_examine", .cards = {kW29C}, .args = {"/l", "/i", "a:\\kvx66.bin"},
+     .code = 9, .out = "", .err = "/l and /i do not go together: one task a run, or /b with /f\n",
+     .checks = kNoCardSought},
+    {.name = "tasks_update_pad", .cards = {kW29C},
+     .args = {"/f", "a:\\kvx66.bin", "/p", "a:\\kvx66.bin", "c:\\p.bin", "/f", "a:\\kvx66.bin"},
+     .code = 9, .out = "", .err = "/f and /p do not go together: one task a run, or /b with /f\n",
+     .checks = kNoCardSought | kCardsUntouched, .not_made = {"P.BIN"}},
+    {.name = "tasks_then_help", .cards = {kW29C}, .args = {"/l", "/c", "a:\\kvx66.bin", "/?"},
+     .code = 0, .out = kHelp, .checks = kNoCardSought},
+    // Every name before the first card: none of the cards is backed up or
+    // updated when one card's name cannot be used.
+    {.name = "names_tenth_card_too_long", .cards = std::vector<MachineCard>(10, kW29C),
+     .args = {"/v", "/b", "a:\\" + std::string(31, 'b') + "#.bin", "/f", "a:\\kvx66.bin"},
+     .code = 3, .out = "Fail: Error opening file!\n",
+     .err = "a:\\" + std::string(31, 'b') + "#.bin for card 10 is longer than 39 characters\n",
+     .checks = kNothingRead | kCardsUntouched},
+    {.name = "names_image_a_device", .cards = {kW29C, kW29C},
+     .args = {"/v", "/b", "c:\\k#.bin", "/f", "c:\\prn.bin"}, .code = 3,
+     .out = "Fail: Error opening file!\n", .err = "c:\\prn.bin names the DOS device PRN, not a file\n",
+     .checks = kNothingRead | kCardsUntouched, .not_made = {"K1.BIN"}},
+    {.name = "names_image_too_long", .cards = {kW29C},
+     .args = {"/v", "/b", "c:\\k.bin", "/f", "c:\\" + std::string(40, 'n') + ".bin"}, .code = 3,
+     .out = "Fail: Error opening file!\n",
+     .err = "c:\\" + std::string(40, 'n') + ".bin is longer than 39 characters\n",
+     .checks = kNothingRead | kCardsUntouched, .not_made = {"K.BIN"}},
+    {.name = "names_folder_not_there", .cards = {kW29C, kW29C},
+     .args = {"/v", "/b", "c:\\none\\k#.bin", "/f", "a:\\kvx66.bin"}, .code = 3,
+     .out = "Fail: Error opening file!\n", .err = "c:\\none\\k1.bin is in a folder that is not there\n",
+     .checks = kNothingRead | kCardsUntouched},
+    // Card 2's name is a folder: card 1 is not backed up either.
+    {.name = "names_second_card_a_folder", .cards = {kW29C, kW29C},
+     .args = {"/v", "/b", "c:\\sub#", "/f", "a:\\kvx66.bin"}, .code = 3,
+     .out = "Fail: Error opening file!\n", .err = "c:\\sub2 is a folder or a read-only file\n",
+     .files = {{"SUB2/X.BIN", kNew}}, .checks = kNothingRead | kCardsUntouched,
+     .not_made = {"SUB1"}},
+    // /p: zero bytes to whole blocks into a new file; no card is looked for.
+    {.name = "pad", .cards = {kW29C}, .args = {"/p", "a:\\t.bin", "c:\\p.bin"}, .code = 0,
+     .out = "Padded a:\\t.bin (33,792 bytes) with 15,360 zero bytes into c:\\p.bin (48 KB)\n",
+     .files = {{"floppy-a/T.BIN", kTail}}, .checks = kNoCardSought | kFilesUnchanged,
+     .made = {{"P.BIN", padded_to_blocks(kTail)}}},
+    {.name = "pad_whole_blocks", .cards = {}, .args = {"/p", "a:\\kvx66.bin", "c:\\p.bin"},
+     .code = 0, .out = "Padded a:\\kvx66.bin (32,768 bytes) with 0 zero bytes into c:\\p.bin (32 KB)\n",
+     .made = {{"P.BIN", kNew}}},
+    {.name = "pad_wrong_in_itself", .cards = {kW29C}, .args = {"/p", "a:\\t.bin", "c:\\p.bin"},
+     .code = 4, .out = "Fail: Invalid file!\n",
+     .err = "a:\\t.bin is 33,792 bytes: its own bytes sum to 0x01, not 0: zero bytes cannot mend "
+            "that, and no sum is made up\n",
+     .files = {{"floppy-a/T.BIN", kTailWrong}}, .checks = kNoCardSought, .not_made = {"P.BIN"}},
+    {.name = "pad_no_signature", .cards = {kW29C}, .args = {"/p", "a:\\t.bin", "c:\\p.bin"},
+     .code = 4, .out = "Fail: Invalid file!\n",
+     .err = "a:\\t.bin is 16,384 bytes: it begins AA 55, not the signature 55 AA\n",
+     .files = {{"floppy-a/T.BIN", make_rom(16384, 0x20, false)}}, .not_made = {"P.BIN"}},
+    {.name = "pad_larger_than_the_chip", .cards = {kW29C}, .args = {"/p", "a:\\t.bin", "c:\\p.bin"},
+     .code = 4, .out = "Fail: Invalid file!\n",
+     .err = "a:\\t.bin is 131,073 bytes: larger than the 128 KB chip\n",
+     .files = {{"floppy-a/T.BIN", summed(make_rom(131073, 0xFF))}}, .not_made = {"P.BIN"}},
+    {.name = "pad_never_over_a_file", .cards = {kW29C}, .args = {"/p", "a:\\t.bin", "c:\\p.bin"},
+     .code = 3, .out = "Fail: Error opening file!\n", .err = "c:\\p.bin exists: /p writes a new file only\n",
+     .files = {{"floppy-a/T.BIN", kTail}, {"P.BIN", kNew}}, .checks = kNoCardSought | kFilesUnchanged},
+    {.name = "pad_missing_image", .cards = {kW29C}, .args = {"/p", "a:\\none.bin", "c:\\p.bin"},
+     .code = 3, .out = "Fail: Error opening file!\n", .not_made = {"P.BIN"}},
+    {.name = "pad_into_a_device", .cards = {kW29C}, .args = {"/p", "a:\\t.bin", "c:\\nul.bin"},
+     .code = 3, .out = "Fail: Error opening file!\n", .err = "c:\\nul.bin names the DOS device NUL, not a file\n",
+     .files = {{"floppy-a/T.BIN", kTail}}},
     // Conventions of the hosts.
     {.name = "help", .cards = {kW29C}, .args = {"--help"}, .code = 0, .out = kHelp,
      .checks = kNothingRead},
@@ -489,8 +642,9 @@ TEST_F(Links, BackupOverALinkToTheImageIsRefused) {
 
 // Real option ROMs as Debian ships them (ipxe-qemu, seabios): none is a
 // whole number of 16 KB blocks summing to 0, so each is refused, with its
-// reason; padded to whole blocks with its sum fixed, one that fits 128 KB
-// is then refused only for what its PCI data names: another card.
+// reason, which says to pad one whose own bytes sum to 0. /p pads such a
+// ROM into a file that is then refused, if at all, only for what its PCI
+// data names: another card.
 std::vector<std::filesystem::path> real_option_roms() {
     std::vector<std::filesystem::path> found;
     const std::pair<const char*, const char*> places[] = {{"/usr/lib/ipxe/qemu", ".rom"},
@@ -530,7 +684,7 @@ std::string pci_ids(const Bytes& rom) {
 
 class RealRoms : public SimFixture, public ::testing::WithParamInterface<Program> {};
 
-TEST_P(RealRoms, RefusedWithTheirReasonsPaddedOrNot) {
+TEST_P(RealRoms, RefusedWithTheirReasonsThenPadded) {
     const auto roms = real_option_roms();
     if (roms.empty())
         GTEST_SKIP() << "no option ROMs of Debian's ipxe-qemu or seabios packages installed";
@@ -538,39 +692,58 @@ TEST_P(RealRoms, RefusedWithTheirReasonsPaddedOrNot) {
     std::filesystem::create_directories(dir / "floppy-a");
     write_machine(standard_machine({{"W29C", 128}}));
     const std::string card = "Card 1 (PCI 00:08.0, 128 KB limit): ";
+    int padded_count = 0;
     for (const auto& path : roms) {
         SCOPED_TRACE(path.string());
-        Bytes rom = read_bytes(path);
+        const Bytes rom = read_bytes(path);
         const size_t whole = rom.size() / 16384 * 16384;
+        const Bytes padded = padded_to_blocks(rom);
+        const bool own_sum_zero = sum_of(rom, rom.size()) == "0x00";
         write_file("floppy-a/R.ROM", rom);
+        std::filesystem::remove(dir / "P.ROM");
+        std::filesystem::remove(dir / "p.rom");
         const SimResult refused = run({"/i", "a:\\r.rom"}, {.dos = dos});
         EXPECT_EQ(refused.code, 4) << refused.out;
-        const std::string reason =
-            rom.size() / 1024 > 128 ? "larger than the card's 128 KB limit by more than 1,023 bytes"
-                                    : "the byte sum over the whole blocks is " +
-                                          sum_of(rom, whole) + ", not 0";
+        std::string reason;
+        if (rom.size() / 1024 > 128)
+            reason = with_commas(rom.size() - 131072) + " bytes more than the card's 128 KB limit";
+        else if (own_sum_zero && padded.size() <= 131072)
+            reason = "its own bytes sum to 0: pad it with zero bytes to " +
+                     std::to_string(padded.size() / 1024) + " KB (/p does)" +
+                     (pci_ids(rom).empty() || pci_ids(rom) == "1C7E:4B34"
+                          ? "\n"
+                          : ", though its PCI data names " + pci_ids(rom) + ", another card\n");
+        else
+            reason = "the byte sum over the whole blocks is " + sum_of(rom, whole) + ", not 0";
         const std::string line = card + "refused: a:\\r.rom is " + with_commas(rom.size()) + " bytes: ";
         const size_t at = refused.out.find(line);
         ASSERT_NE(at, std::string::npos) << refused.out;
         EXPECT_NE(refused.out.find(reason, at), std::string::npos) << refused.out;
-        if (rom.size() > 128 * 1024) continue;
 
-        rom.resize((rom.size() + 16383) / 16384 * 16384, 0);
-        rom = summed(rom);
-        write_file("floppy-a/R.ROM", rom);
-        const SimResult padded = run({"/i", "a:\\r.rom"}, {.dos = dos});
-        const std::string ids = pci_ids(rom);
-        if (ids.empty()) {
-            EXPECT_EQ(padded.code, 0) << padded.out;
-            EXPECT_NE(padded.out.find(card + "accepted\n"), std::string::npos) << padded.out;
+        const SimResult pad = run({"/p", "a:\\r.rom", "c:\\p.rom"}, {.dos = dos});
+        if (!own_sum_zero || rom.size() > 131072) {
+            EXPECT_EQ(pad.code, 4) << pad.err;
+            EXPECT_FALSE(std::filesystem::exists(dir / "P.ROM") || std::filesystem::exists(dir / "p.rom"));
             continue;
         }
-        EXPECT_EQ(padded.code, 4) << padded.out;
-        EXPECT_NE(padded.out.find(card + "refused: a:\\r.rom is " + with_commas(rom.size()) +
+        ++padded_count;
+        ASSERT_EQ(pad.code, 0) << pad.err;
+        EXPECT_EQ(read_dos_file("P.ROM"), padded);
+        const SimResult judged = run({"/i", "c:\\p.rom"}, {.dos = dos});
+        const std::string ids = pci_ids(padded);
+        if (ids.empty() || ids == "1C7E:4B34") {
+            EXPECT_EQ(judged.code, 0) << judged.out;
+            EXPECT_NE(judged.out.find(card + "accepted\n"), std::string::npos) << judged.out;
+            continue;
+        }
+        EXPECT_EQ(judged.code, 4) << judged.out;
+        EXPECT_NE(judged.out.find(card + "refused: c:\\p.rom is " + with_commas(padded.size()) +
                                   " bytes: an image for another card: its PCI data names " + ids),
                   std::string::npos)
-            << padded.out;
+            << judged.out;
     }
+    // Debian's VGA BIOSes sum to 0 in themselves: some are always padded.
+    EXPECT_GT(padded_count, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, RealRoms, ::testing::Values(Program::built_in, Program::dos),

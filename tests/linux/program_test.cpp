@@ -1,9 +1,11 @@
 // The verovave executable on this machine, and its installation.
 #include <gtest/gtest.h>
 #include <linux/capability.h>
+#include <zlib.h>
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -11,7 +13,9 @@
 #include "linux/linux_support.h"
 #include "linux/privilege.h"
 #include "support/child_program.h"
+#include "support/files.h"
 #include "support/help_text.h"
+#include "support/rom_image.h"
 #include "support/temp_dir.h"
 
 namespace vv::lnx {
@@ -41,6 +45,33 @@ TEST(Program, WithoutPrivilegeOneLineAndExit1) {
             << mode;
         EXPECT_EQ(e.out, "") << mode;
     }
+}
+
+// /i only reads a file: without the rights it judges the file against
+// every ROM size a card can have, and says in one line why no card was
+// consulted.
+TEST(Program, ExamineWithoutPrivilegeJudgesEveryLimit) {
+    test::TempDir dir;
+    const std::vector<uint8_t> rom = test::make_rom(32768, 0x40);
+    test::write_bytes(dir / "k.bin", rom);
+    char crc[12];
+    std::snprintf(crc, sizeof crc, "%08lX", crc32(0L, rom.data(), static_cast<uInt>(rom.size())));
+    const std::string name = (dir / "k.bin").string();
+    const test::ProgramRun e =
+        test::run_program({kVerovave, "/i", name}, test::drop_hardware_capabilities);
+    ASSERT_NE(e.code, 120) << "could not drop the capabilities";
+    EXPECT_EQ(e.code, 0) << e.err;
+    EXPECT_EQ(e.out,
+              "Image " + name + "\nSize: 32,768 bytes: 2 whole 16 KB blocks\nSignature: 55 AA\n"
+              "Length byte: 0x40, 32 KB\nByte sum over the whole blocks: 0x00\n"
+              "CRC-32 of the whole blocks: " + std::string(crc) + "\nPCI data structure: none\n"
+              "No card consulted: no permission to reach the card's ports, PCI configuration and "
+              "memory (missing CAP_SYS_RAWIO and CAP_SYS_ADMIN): run verovave as root, e.g. sudo "
+              "verovave\n"
+              "16 KB limit: refused: " + name + " is 32,768 bytes: 16,384 bytes more than a 16 KB "
+              "limit, which a file may pass by 1,023 bytes at most\n"
+              "64 KB limit: accepted\n128 KB limit: accepted\n");
+    EXPECT_EQ(e.err, "");
 }
 
 bool card_in_machine() {
