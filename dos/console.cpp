@@ -32,19 +32,22 @@ DosPlatform::DosPlatform() {
 }
 
 // From the first clear on, the cell screen is the screen: the first call
-// draws every cell, later calls only the cells that changed. Video memory
-// itself is the record of what is shown: a copy of it would take 4,000 bytes
-// of the program's one segment.
+// draws every cell, later calls only the cells that changed, in the rows
+// the console wrote. Video memory itself is the record of what is shown
+// (read a row at a time): a copy of it would take 4,000 bytes of the
+// program's one segment.
 void DosPlatform::present(const Screen& screen) {
     const int columns = video_stride_ / 2 < kCols ? video_stride_ / 2 : kCols;
+    uint16_t shown[kCols];
     for (int row = 0; row < kRows; ++row) {
+        if (presented_ && (screen.changed_rows & (1u << row)) == 0) continue;
         const uint16_t line = static_cast<uint16_t>(video_page_off_ + row * video_stride_);
+        if (presented_) far_read16s(video_seg_, line, shown, static_cast<uint16_t>(columns));
         for (int col = 0; col < columns; ++col) {
             const Cell cell = screen.cells[row][col];
-            const auto at = static_cast<uint16_t>(line + col * 2);
             const auto word = static_cast<uint16_t>(cell.attr << 8 | cell.ch);
-            if (presented_ && far_peek16(video_seg_, at) == word) continue;
-            far_poke16(video_seg_, at, word);
+            if (presented_ && shown[col] == word) continue;
+            far_poke16(video_seg_, static_cast<uint16_t>(line + col * 2), word);
         }
     }
     if (!presented_ || screen.cursor_row != shown_row_ || screen.cursor_col != shown_col_)

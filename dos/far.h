@@ -55,6 +55,20 @@ inline uint8_t far_peek8(uint16_t seg, uint16_t off) {
     return value;
 }
 
+// `count` words from seg:off into the program's own memory: one string
+// move, with 32-bit offsets (ES is DS). Video memory read cell by cell
+// would cost an emulator a segment load and a memory hook a word.
+inline void far_read16s(uint16_t seg, uint16_t off, uint16_t* to, uint16_t count) {
+    uint32_t from = off;
+    uint32_t left = count;
+    asm volatile(
+        "movw %w3, %%gs\n\t"
+        "addr32 rep movsw %%gs:(%%esi), %%es:(%%edi)"
+        : "+S"(from), "+D"(to), "+c"(left)
+        : "r"(seg)
+        : "memory");
+}
+
 inline void far_poke8(uint16_t seg, uint16_t off, uint8_t value) {
     asm volatile("movw %w0, %%gs\n\tmovb %b1, %%gs:(%2)"
                  :

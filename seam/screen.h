@@ -8,6 +8,7 @@ namespace vv {
 
 constexpr int kRows = 25;
 constexpr int kCols = 80;
+constexpr uint32_t kAllRows = (1u << kRows) - 1;
 
 struct Cell {
     uint8_t ch;
@@ -18,6 +19,9 @@ struct Screen {
     Cell cells[kRows][kCols];
     int cursor_row;  // 1-based screen row
     int cursor_col;  // 1-based screen column
+    // Bit r - 1 set: row r was written since the screen was last presented.
+    // A presenter that keeps no copy of what it shows looks at those alone.
+    uint32_t changed_rows;
 
     const Cell& at(int row, int col) const { return cells[row - 1][col - 1]; }
 };

@@ -9,6 +9,7 @@ Console::Console(Platform& platform) : pf_(platform) {
         for (auto& cell : row) cell = Cell{' ', 0x07};
     screen_.cursor_row = 1;
     screen_.cursor_col = 1;
+    screen_.changed_rows = kAllRows;
 }
 
 void Console::settextwindow(int top, int left, int bottom, int right) {
@@ -33,9 +34,11 @@ void Console::setbkcolor(int colour) { back_ = static_cast<uint8_t>(colour & 0x0
 void Console::clearscreen(int area) {
     const uint8_t attr = static_cast<uint8_t>(back_ * 16 + text_);
     const bool whole = area == 0;
-    for (int r = whole ? 1 : top_; r <= (whole ? kRows : bottom_); ++r)
+    for (int r = whole ? 1 : top_; r <= (whole ? kRows : bottom_); ++r) {
         for (int c = whole ? 1 : left_; c <= (whole ? kCols : right_); ++c)
             screen_.cells[r - 1][c - 1] = Cell{' ', attr};
+        screen_.changed_rows |= 1u << (r - 1);
+    }
     screen_.cursor_row = top_;
     screen_.cursor_col = left_;
     full_screen_ = true;
@@ -43,7 +46,9 @@ void Console::clearscreen(int area) {
 }
 
 void Console::changed() {
-    if (full_screen_) pf_.present(screen_);
+    if (!full_screen_) return;
+    pf_.present(screen_);
+    screen_.changed_rows = 0;
 }
 
 // The BIOS teletype: only the character changes, the cell keeps its colours;
@@ -65,6 +70,7 @@ void Console::teletype(uint8_t c) {
         break;
     }
     screen_.cells[screen_.cursor_row - 1][screen_.cursor_col - 1].ch = c;
+    screen_.changed_rows |= 1u << (screen_.cursor_row - 1);
     if (++screen_.cursor_col > kCols) {
         screen_.cursor_col = 1;
         line_feed();
@@ -80,6 +86,7 @@ void Console::line_feed() {
     for (int r = 0; r < kRows - 1; ++r)
         for (int c = 0; c < kCols; ++c) screen_.cells[r][c] = screen_.cells[r + 1][c];
     for (int c = 0; c < kCols; ++c) screen_.cells[kRows - 1][c] = Cell{' ', attr};
+    screen_.changed_rows = kAllRows;
 }
 
 void Console::vcprintf(const char* fmt, va_list args) {
