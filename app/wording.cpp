@@ -2,6 +2,7 @@
 
 #include "app/texts.h"
 #include "flash/flashsub.h"
+#include "image/pad.h"
 #include "image/romimage.h"
 #include "seam/card_facts.h"
 #include "ui/format.h"
@@ -27,9 +28,11 @@ size_t pad_words(const ImageFacts& f, int16_t bios_size, const char* whose, char
                       f.images[0].vendor, f.images[0].device);
 }
 
+// A file /p would pad (or would pad but for the chip's size, which
+// pad_words then says).
 bool only_needs_padding(const ImageFacts& f) {
-    return f.file_summed && f.file_sum == 0 && f.tail != 0 && f.head[0] == kSignature0 &&
-           f.head[1] == kSignature1;
+    const PadRefusal why = pad_refusal(f);
+    return f.tail != 0 && (why == PadRefusal::none || why == PadRefusal::too_large);
 }
 
 }  // namespace

@@ -28,8 +28,7 @@ void LinuxPlatform::check_access_once() {
 }
 
 const char* LinuxPlatform::cards_out_of_reach() {
-    out_of_reach_ = missing_privilege_message();
-    if (out_of_reach_.empty()) out_of_reach_ = lockdown_message(config_.lockdown);
+    out_of_reach_ = hardware_access_refusal(config_.lockdown);
     return out_of_reach_.empty() ? nullptr : out_of_reach_.c_str();
 }
 

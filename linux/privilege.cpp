@@ -52,9 +52,13 @@ std::string lockdown_message(const std::string& lockdown_path) {
            "boot with Secure Boot off and without a lockdown= kernel option";
 }
 
+std::string hardware_access_refusal(const std::string& lockdown_path) {
+    const std::string line = missing_privilege_message();
+    return line.empty() ? lockdown_message(lockdown_path) : line;
+}
+
 void require_hardware_access(const std::string& lockdown_path) {
-    std::string line = missing_privilege_message();
-    if (line.empty()) line = lockdown_message(lockdown_path);
+    const std::string line = hardware_access_refusal(lockdown_path);
     if (!line.empty()) throw PlatformError(line);
 }
 

@@ -12,6 +12,10 @@ bool has_capability(int capability);
 // "confidentiality"); "none" when the file is absent or unreadable.
 std::string lockdown_mode(const std::string& lockdown_path);
 
+// The line naming the first obstacle to raw hardware access (a missing
+// CAP_SYS_RAWIO or CAP_SYS_ADMIN, or kernel lockdown), or "" when none.
+std::string hardware_access_refusal(const std::string& lockdown_path);
+
 // Throws PlatformError naming the first obstacle to raw hardware access:
 // a missing CAP_SYS_RAWIO or CAP_SYS_ADMIN, or kernel lockdown.
 void require_hardware_access(const std::string& lockdown_path);

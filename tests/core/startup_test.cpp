@@ -22,16 +22,20 @@ struct ArgCase {
     std::string name;
 };
 
+// The scan of the program's name and `args`.
+ScanEnd scan(vv::Run& run, const std::vector<const char*>& args) {
+    std::vector<const char*> argv{"VEROVAVE"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return scan_arguments(run, static_cast<int16_t>(argv.size()), argv.data());
+}
+
 class ArgScan : public ::testing::TestWithParam<ArgCase> {};
 
 TEST_P(ArgScan, Scan) {
     const ArgCase& c = GetParam();
     test::FakePlatform pf;
     vv::Run run(pf);
-    std::vector<const char*> argv{"VEROVAVE"};
-    argv.insert(argv.end(), c.args.begin(), c.args.end());
-    EXPECT_EQ(scan_arguments(run, static_cast<int16_t>(argv.size()), argv.data()) == ScanEnd::done,
-              c.help);
+    EXPECT_EQ(scan(run, c.args) == ScanEnd::done, c.help);
     EXPECT_EQ(run.options.Param_Mode, c.param_mode);
     EXPECT_EQ(run.options.Verbose_Mode, c.verbose);
     EXPECT_EQ(std::string(run.options.Param_Name), c.name);
@@ -68,9 +72,7 @@ TEST_P(TaskScan, OneTaskARun) {
     const TaskCase& c = GetParam();
     test::FakePlatform pf;
     vv::Run run(pf);
-    std::vector<const char*> argv{"VEROVAVE"};
-    argv.insert(argv.end(), c.args.begin(), c.args.end());
-    EXPECT_EQ(scan_arguments(run, static_cast<int16_t>(argv.size()), argv.data()), c.end);
+    EXPECT_EQ(scan(run, c.args), c.end);
     if (c.end == ScanEnd::run) EXPECT_EQ(run.task, c.task);
     EXPECT_EQ(pf.finds, 0);
 }
