@@ -8,9 +8,11 @@ function(vv_dos_objects name)
   # (they would use 16-bit SI/DI and miss heap blocks beyond 64 KB).
   # Stack frames aligned to 4 bytes, the i386 ABI's own: gcc's 16 bytes
   # serve SSE, which this program has none of, and cost some 1.7 KB of
-  # code and padding in the one 64 KB segment.
+  # code and padding. EBP only ever holds a frame: an address made with it
+  # goes through SS, whose limit stays 64 KB, and a heap block's would fault.
   set(VV_DOS_CXX_FLAGS
-    -m16 -march=i386 -Os -mpreferred-stack-boundary=2 -ffreestanding -fno-pie -fno-pic
+    -m16 -march=i386 -Os -mpreferred-stack-boundary=2 -fno-omit-frame-pointer
+    -ffreestanding -fno-pie -fno-pic
     -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -fno-unwind-tables
     -fno-stack-protector -fno-threadsafe-statics -fno-sanitize=all
     -mstringop-strategy=libcall -ffunction-sections -fdata-sections -fstack-usage
@@ -36,8 +38,10 @@ function(vv_dos_com target)
   endforeach()
   add_custom_command(
     OUTPUT ${out} ${elf}
+    # The code's offsets and the data's overlap, one segment each: com.ld
+    # itself places the data after the code in the file.
     COMMAND ${CMAKE_LINKER} -m elf_i386 -nostdlib --gc-sections --no-warn-rwx-segments
-            -T ${CMAKE_SOURCE_DIR}/dos/com.ld -Map=${elf}.map -o ${elf} ${objs}
+            --no-check-sections -T ${CMAKE_SOURCE_DIR}/dos/com.ld -Map=${elf}.map -o ${elf} ${objs}
     COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DELF=${elf}
             -P ${CMAKE_SOURCE_DIR}/dos/check_com.cmake
     COMMAND ${CMAKE_OBJCOPY} -O binary -j .text -j .rodata -j .data ${elf} ${out}

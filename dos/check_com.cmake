@@ -1,6 +1,8 @@
 # Refuses a .COM whose code could not run as built:
 # - a string instruction with 16-bit SI/DI addressing (it would miss heap
 #   blocks beyond 64 KB once the flat window is open);
+# - a memory operand reached through CS: the code segment holds no data,
+#   and the data's offsets are the data segment's (com.ld);
 # - an allocated section that the flat binary would leave out.
 execute_process(COMMAND ${OBJDUMP} -d -M i8086 ${ELF}
                 OUTPUT_VARIABLE listing RESULT_VARIABLE rc)
@@ -12,6 +14,11 @@ string(REGEX MATCHALL "[^\n]*(movs|stos|lods|scas|cmps|ins|outs)[bwl]?[ \t]+[^\n
 if(bad)
   string(REPLACE ";" "\n" bad "${bad}")
   message(FATAL_ERROR "${ELF}: string instructions with 16-bit addresses:\n${bad}")
+endif()
+string(REGEX MATCHALL "[^\n]*%cs:[^\n]*" bad "${listing}")
+if(bad)
+  string(REPLACE ";" "\n" bad "${bad}")
+  message(FATAL_ERROR "${ELF}: data reached through CS:\n${bad}")
 endif()
 
 # objdump -h: "  N name size vma lma offset align" then a line of flags.

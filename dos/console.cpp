@@ -35,7 +35,7 @@ DosPlatform::DosPlatform() {
 // draws every cell, later calls only the cells that changed, in the rows
 // the console wrote. Video memory itself is the record of what is shown
 // (read a row at a time): a copy of it would take 4,000 bytes of the
-// program's one segment.
+// program's data segment.
 void DosPlatform::present(const Screen& screen) {
     const int columns = video_stride_ / 2 < kCols ? video_stride_ / 2 : kCols;
     uint16_t shown[kCols];

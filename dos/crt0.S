@@ -1,6 +1,7 @@
 # Start-up of a .COM program: CS = DS = ES = SS = the PSP segment, IP = 0x100.
-# Checks the processor and the memory, puts the stack above .bss, zeroes .bss,
-# gives the rest of memory back to DOS (the heap), installs the Ctrl-C and
+# Checks the processor and the memory, gives the data its own segment after
+# the code (DS = ES = SS) with the stack above .bss, zeroes .bss, gives the
+# rest of memory back to DOS (the heap), installs the Ctrl-C and
 # critical-error handlers, runs dos_start and exits with its result as the
 # ERRORLEVEL.
 
@@ -10,6 +11,9 @@
         .globl _start
 _start:
         cld
+        movw    %cs, %ax
+        addw    $__data_para, %ax
+        movw    %ax, %ds                # the messages are data
         call    cpu_check16             # 8086 code until it says otherwise
         testw   %ax, %ax
         jz      1f
@@ -20,29 +24,37 @@ _start:
         jmp     .Lfail
 1:
         # DOS gave us memory up to the segment at PSP:2; code, data, .bss
-        # and the stack must fit below it.
-        movw    %cs, %ax
-        movw    0x02, %bx
+        # and the stack must fit below it. ES is still the PSP.
+        movw    %es:0x02, %bx
+        movw    %es, %ax
         subw    %ax, %bx
         cmpw    $__image_paras, %bx
         jae     2f
         movw    $msg_memory, %dx
         jmp     .Lfail
 2:
+        movw    %ds, %ax
+        movw    %ax, %ss                # no interrupt before the next instruction
         movl    $__stack_top, %esp      # the high word of ESP must be 0
         xorl    %ebp, %ebp
-
-        movl    $__bss_start, %edi
-        movl    $__bss_end, %ecx
-        subl    %edi, %ecx
-        xorb    %al, %al
-        addr32 rep stosb
 
         movb    $0x4A, %ah              # resize our block (ES = PSP)
         movw    $__image_paras, %bx
         int     $0x21
         movzwl  %sp, %esp               # a BIOS or DOS may return it dirty
 
+        movw    %ds, %ax
+        movw    %ax, %es
+        movl    $__bss_start, %edi
+        movl    $__bss_end, %ecx
+        subl    %edi, %ecx
+        xorb    %al, %al
+        addr32 rep stosb
+
+        # DOS takes a handler's address in DS:DX: the handlers are code.
+        pushw   %ds
+        pushw   %cs
+        popw    %ds
         movw    $0x2523, %ax            # Ctrl-C / Ctrl-Break
         movw    $on_break, %dx
         int     $0x21
@@ -51,6 +63,7 @@ _start:
         movw    $on_critical_error, %dx
         int     $0x21
         movzwl  %sp, %esp
+        popw    %ds
 
         calll   dos_start
         movb    $0x4C, %ah
@@ -77,19 +90,20 @@ on_break:
 # handler returns to the program itself, which DOS allows: its own return
 # frame dropped, the registers of the INT 21h call taken back, and the call
 # ended failed (carry, 53h "fail on INT 24h"). DOS is whole again at the
-# program's next call above 0Ch.
+# program's next call above 0Ch. DOS calls the handler on the stack of that
+# INT 21h call, ours: SS is the data segment, DS whatever DOS left.
         .globl critical_ignored, critical_retries
 on_critical_error:
         testb   $0x08, %ah
         jnz     .Lanswer_fail
         testb   $0x20, %ah
         jz      .Lretry
-        movb    $1, %cs:critical_ignored
+        movb    $1, %ss:critical_ignored
         movb    $0, %al
         iret
 .Lretry:
-        incb    %cs:critical_retries
-        cmpb    $3, %cs:critical_retries
+        incb    %ss:critical_retries
+        cmpb    $3, %ss:critical_retries
         ja      .Lback_to_program
         movb    $1, %al
         iret

@@ -15,6 +15,13 @@ inline uint16_t data_segment() {
     return seg;
 }
 
+// A .COM's code segment starts with its PSP.
+inline uint16_t psp_segment() {
+    uint16_t seg;
+    asm volatile("movw %%cs, %0" : "=r"(seg));
+    return seg;
+}
+
 struct FarPtr {
     uint16_t seg;
     uint16_t off;  // below 16: a buffer of up to 0xFFF0 bytes fits in its segment

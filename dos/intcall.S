@@ -3,7 +3,9 @@
 # All 32-bit registers and DS, ES, FS, GS are kept: BIOS and DOS code may
 # use the high halves without saving them. Layout: dos/intcall.h.
 # After each call: ESP's high word cleared, the flat window's limits loaded
-# again, a call whose disk error was ignored reported as failed.
+# again, a call whose disk error was ignored reported as failed. The service
+# may leave DS at any value: the program's own variables are reached through
+# SS, the data segment.
 
         .code16
         .section .text.intcall, "ax"
@@ -33,22 +35,21 @@
         pushfw                          # the service's flags
         # ... and may have left 64 KB limits behind (a return from protected
         # mode): the flat window needs its 4 GB again.
-        cmpb    $0, %cs:unreal_open
+        cmpb    $0, %ss:unreal_open
         je      3f
         call    unreal_limits
 3:
         # A disk error that the critical-error handler answered Ignore: DOS
         # says the call worked; it did not ("fail on INT 24h", carry set).
-        movb    $0, %cs:critical_retries
-        cmpb    $0, %cs:critical_ignored
+        movb    $0, %ss:critical_retries
+        cmpb    $0, %ss:critical_ignored
         je      4f
-        movb    $0, %cs:critical_ignored
+        movb    $0, %ss:critical_ignored
         movw    $0x53, %ax
         orw     $1, (%esp)
 4:
         cld
         pushw   %ds
-        # A .COM has SS = its data segment.
         movw    %ss, %bp
         movw    %bp, %ds
         movl    4(%esp), %ebp           # IntRegs* again

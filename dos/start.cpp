@@ -1,16 +1,28 @@
 // From crt0 to the program's main: the command tail as arguments.
 #include "dos/cmdline.h"
+#include "dos/far.h"
 #include "dos/start.h"
 
-// The PSP's command tail at offset 0x80 (the linker script places it).
-extern "C" const uint8_t vv_psp_tail[];
-
 namespace {
+
+constexpr uint16_t kPspTail = 0x80;  // a length byte, the text and a carriage return
+
 vv::dos::Args args;
+
+// The PSP lies before the code, outside the data segment: its tail is read
+// far, into a buffer whose stack is free again before the program runs.
+[[gnu::noinline]] void take_tail() {
+    uint8_t tail[1 + vv::dos::kTailMax];
+    const uint16_t psp = vv::dos::psp_segment();
+    for (uint16_t k = 0; k < sizeof tail; ++k)
+        tail[k] = vv::dos::far_peek8(psp, static_cast<uint16_t>(kPspTail + k));
+    vv::dos::split_tail(tail, "VEROVAVE", &args);
+}
+
 }  // namespace
 
 extern "C" uint8_t dos_start() {
-    vv::dos::split_tail(vv_psp_tail, "VEROVAVE", &args);
+    take_tail();
     return dos_main(args.argc, args.argv);
 }
 

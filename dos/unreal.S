@@ -48,7 +48,7 @@ unreal_start:
         pushal
 
         xorl    %eax, %eax
-        movw    %cs, %ax
+        movw    %ds, %ax                # the table is data
         shll    $4, %eax
         addl    $detection_gdt, %eax
         movl    %eax, gdt_ptr+2
@@ -67,9 +67,13 @@ unreal_start:
         movw    %ax, %es
         movl    %es:0x34, %eax
         movl    %eax, old_int0d
+        pushw   %ds
+        pushw   %cs                     # DOS takes the handler's address in DS:DX
+        popw    %ds
         movw    $0x250D, %ax
         movw    $on_limit_fault, %dx
         int     $0x21
+        popw    %ds
         movzwl  %sp, %esp               # a BIOS or DOS may return it dirty
 
         # NMI's mask is bit 7 of the CMOS index port, which only some
@@ -98,6 +102,9 @@ unreal_start:
 # processor is in protected mode, where its real-mode vector means nothing.
 # Each write to port 70h is followed by a read of 71h, as the RT/CMOS RAM
 # needs, and leaves the index at status register D, where BIOSes keep it.
+# Only the program's own code calls it, on its own stack: its variables are
+# reached through SS, the data segment, since DS is the caller's and is lost
+# in protected mode.
         .globl unreal_limits
 unreal_limits:
         pushfw
@@ -107,13 +114,13 @@ unreal_limits:
         pushw   %gs
         pushl   %eax
         cli
-        cmpb    $0, %cs:nmi_guard
+        cmpb    $0, %ss:nmi_guard
         je      0f
         movb    $0x8D, %al              # NMI off (bit 7), CMOS index D
         outb    %al, $0x70
         inb     $0x71, %al
 0:
-        lgdtl   %cs:gdt_ptr
+        lgdtl   %ss:gdt_ptr
 
         movl    %cr0, %eax
         orb     $0x01, %al
@@ -131,7 +138,7 @@ unreal_limits:
         movl    %eax, %cr0
         jmp     2f
 2:
-        cmpb    $0, %cs:nmi_guard
+        cmpb    $0, %ss:nmi_guard
         je      3f
         movb    $0x0D, %al              # NMI on again
         outb    %al, $0x70
@@ -149,7 +156,8 @@ unreal_limits:
 # a read that met a lost limit (it makes no other), so the limits are loaded
 # again and the read runs again, as often as they are lost. IRQ5 in service
 # (the PIC's in-service register, OCW3 0Bh) or a fault elsewhere belongs to
-# the vector found at start.
+# the vector found at start. Only a fault of our own code has our stack,
+# whose SS reaches the data segment.
 on_limit_fault:
         pushl   %eax
         movb    $0x0B, %al
@@ -157,8 +165,6 @@ on_limit_fault:
         inb     $0x20, %al
         testb   $0x20, %al
         jnz     .Lpass_on
-        cmpb    $0, %cs:unreal_open
-        je      .Lpass_on
         pushw   %bp
         movw    %sp, %bp
         movw    8(%bp), %ax             # the faulting CS, above BP, EAX and IP
@@ -168,12 +174,26 @@ on_limit_fault:
         cmpw    %ax, %bx
         popw    %bx
         jne     .Lpass_on
+        cmpb    $0, %ss:unreal_open
+        je      .Lpass_on
         popl    %eax
         call    unreal_limits
         iret
 .Lpass_on:
-        popl    %eax
-        ljmp    *%cs:old_int0d
+        # The vector found at start takes the place of the saved EAX, and a
+        # far return goes there with every register and the fault's frame as
+        # they came. The data segment is found from CS: SS may be anyone's.
+        pushw   %ds
+        pushw   %bp
+        movw    %cs, %ax
+        addw    $__data_para, %ax
+        movw    %ax, %ds
+        movw    %sp, %bp
+        movl    old_int0d, %eax
+        xchgl   %eax, 4(%bp)            # above BP and DS
+        popw    %bp
+        popw    %ds
+        lretw
 
         .globl unreal_close
 unreal_close:
@@ -188,11 +208,10 @@ unreal_close:
         popw    %ds
 
         call    unreal_limits
-        # DS may have any value now: the saved values are reached through CS.
-        lgdtl   %cs:gdt_ptr_sv
-        movw    %cs:OLD_ES, %es
-        movw    %cs:OLD_GS, %gs
-        movw    %cs:OLD_FS, %fs
+        lgdtl   gdt_ptr_sv
+        movw    OLD_ES, %es
+        movw    OLD_GS, %gs
+        movw    OLD_FS, %fs
         popal
         popw    %ds
         retl

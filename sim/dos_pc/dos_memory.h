@@ -10,6 +10,7 @@
 namespace vv::sim::dospc {
 
 // DOS error codes of the memory functions.
+constexpr uint16_t kErrArenaDestroyed = 0x07;
 constexpr uint16_t kErrNoMemory = 0x08;
 constexpr uint16_t kErrBadBlock = 0x09;
 
@@ -28,17 +29,20 @@ public:
     uint16_t free(uint16_t segment);
     Result resize(uint16_t segment, uint16_t paragraphs);
 
-private:
     struct Block {
         uint16_t segment;  // the block's first paragraph, after its control block
         uint16_t paragraphs;
         bool used;
     };
+    // In address order, tiling the arena.
+    const std::vector<Block>& blocks() const { return blocks_; }
+
+private:
     size_t find(uint16_t segment) const;
     void merge_free();
     uint16_t largest_free() const;
 
-    std::vector<Block> blocks_;  // in address order, tiling the arena
+    std::vector<Block> blocks_;
 };
 
 }  // namespace vv::sim::dospc

@@ -1,5 +1,7 @@
 #include "sim/dos_pc/dos_pc.h"
 
+#include <cstdio>
+
 namespace vv::sim {
 namespace {
 
@@ -22,6 +24,7 @@ DosPc::DosPc(Machine& machine, host::Frontend& frontend, const ComProgram& progr
       ports_(machine, [this] { return cpu_.interrupts_on(); }),
       high_(cpu_, machine, ports_),
       memory_(kFirstFreeSegment, kConventionalEnd),
+      arena_(cpu_),
       bios_(cpu_, machine, [this] { return wait_key(); }),
       dos_(cpu_, machine, video_, frontend, memory_),
       critical_(cpu_, [this](Regs& r) { dos_call(r); }, machine.dos_fail_allowed(),
@@ -33,6 +36,7 @@ DosPc::DosPc(Machine& machine, host::Frontend& frontend, const ComProgram& progr
     psp_ = memory_.allocate(largest).segment;
     place_com(cpu_, program, env, psp_, static_cast<uint16_t>(psp_ + largest),
               machine_.current_drive());
+    arena_.write(memory_, psp_);
     const uint16_t no_return = 0;  // a RET from the program reaches PSP:0, INT 20h
     cpu_.write(static_cast<uint32_t>(psp_) * 16 + kComStack, &no_return, 2);
     cpu_.attach(*this);
@@ -57,9 +61,18 @@ int DosPc::run() {
     return code;
 }
 
-// DOS's end of a program: the vectors of 22h (where DOS goes on), 23h and
-// 24h back from the PSP. Then what the program must have put back.
+// DOS's end of a program: its memory given back, which walks the control
+// blocks; the vectors of 22h (where DOS goes on), 23h and 24h back from the
+// PSP. Then what the program must have put back.
 void DosPc::terminated() {
+    if (const uint16_t header = arena_.destroyed(); header != 0) {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "the program ended with DOS's memory control block at %04X:0000 written "
+                      "over: DOS halts (\"Memory allocation error\")",
+                      header);
+        throw Finding(text);
+    }
     uint16_t saved[6] = {};
     cpu_.read(linear(psp_, kPspSavedVectors), saved, sizeof saved);
     for (uint8_t k = 0; k < 3; ++k)
@@ -106,12 +119,20 @@ void DosPc::interrupt(uint8_t number, Regs& r) {
     }
 }
 
+// The memory functions walk the control blocks first, and write them anew.
 void DosPc::dos_call(Regs& r) {
+    const bool memory_call = r.ah() >= 0x48 && r.ah() <= 0x4A;
+    if (memory_call && arena_.destroyed() != 0) {
+        r.set_ax(kErrArenaDestroyed);
+        r.set_carry(true);
+        return;
+    }
     try {
         dos_.int21(r);
     } catch (const DiskCritical& error) {
         critical_.raise(r, error);
     }
+    if (memory_call) arena_.write(memory_, psp_);
 }
 
 uint32_t DosPc::in(uint16_t port, int size) { return ports_.in(port, size); }

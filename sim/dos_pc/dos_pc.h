@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "host/frontend.h"
+#include "sim/dos_pc/arena.h"
 #include "sim/dos_pc/bios.h"
 #include "sim/dos_pc/cpu.h"
 #include "sim/dos_pc/critical.h"
@@ -49,6 +50,7 @@ private:
     dospc::Ports ports_;
     dospc::HighMemory high_;
     dospc::DosMemory memory_;
+    dospc::ArenaHeaders arena_;
     dospc::Bios bios_;
     dospc::DosServices dos_;
     dospc::CriticalErrors critical_;

@@ -12,7 +12,9 @@ namespace vv::sim::dospc {
 namespace {
 
 constexpr size_t kTailMax = 126;          // 128 bytes less the length and the CR
-constexpr size_t kImageMax = 0xFF00;      // a .COM shares its segment with the PSP
+// A .COM shares its first segment with the PSP: DOS reads at most 0xFEFF
+// bytes of it, and MS-DOS refuses a longer file as too big for memory.
+constexpr size_t kImageMax = 0xFEFF;
 constexpr uint16_t kPspTerminate = 0x00;  // INT 20h
 constexpr uint16_t kPspMemoryEnd = 0x02;
 constexpr uint16_t kPspHandles = 0x18;

@@ -308,6 +308,17 @@ def scenario_unreal(box):
                         "ok unreal_close gives back the descriptor-table register"], "flat window")
 
 
+def scenario_handlers(box):
+    box.step("handlers", "DOSTEST handlers > HANDLERS.TXT")
+    codes = box.run()
+    text = box.text("HANDLERS.TXT")
+    expect_no_fail(text, "interrupt handlers")
+    expect(codes == {"handlers": 0}, "exit codes %s" % codes)
+    expect_lines(text, ["ok INT 0Dh from another segment goes to the vector's owner, once",
+                        "ok INT 0Dh from the program's own code stays with the window"],
+                 "interrupt handlers")
+
+
 def scenario_screen(box):
     box.step("redirected", "DOSTEST box > BOX.TXT")
     box.step("console", "DOSTEST box")
@@ -346,11 +357,16 @@ def scenario_pci(box):
 
 def scenario_memory(box):
     # DOS gives a .COM its largest free block; DOSTEST squeeze leaves little:
-    # room for the file (about 52 KB) but not for its .bss and stack, then
-    # room for all of it (the whole 64 KB segment; DOS takes the child's
-    # environment and two arena headers out of what is left).
-    box.step("tight", "DOSTEST squeeze 56 VEROVAVE.COM /? > TIGHT.TXT")
-    box.step("enough", "DOSTEST squeeze 65 VEROVAVE.COM /? > ENOUGH.TXT")
+    # room for the file (DOSBox wants 512 bytes more, and a whole 64 KB for a
+    # file of 62 KB or more) but not for its .bss and stack, then room for
+    # all of it (the PSP, the code and the data segment up to the stack's
+    # top; DOS takes the child's environment and two arena headers out of
+    # what is left). Measured: a 61,344-byte file loads from 61 KB on, and
+    # its 74,384 bytes run from 73 KB on; 80 KB holds any program whose file
+    # is a .COM's at most (65,279 bytes) with today's .bss.
+    tight = (os.path.getsize(os.path.join(box.bindir, "VEROVAVE.COM")) + 512) // 1024 + 3
+    box.step("tight", "DOSTEST squeeze %d VEROVAVE.COM /? > TIGHT.TXT" % tight)
+    box.step("enough", "DOSTEST squeeze 80 VEROVAVE.COM /? > ENOUGH.TXT")
     box.step("heap", "DOSTEST heap > HEAP.TXT")
     box.step("heap_tight", "DOSTEST squeeze 56 DOSTEST.COM heap > HEAPT.TXT")
     codes = box.run()

@@ -15,6 +15,9 @@
 //   read NAME       a file made on the host: 40,000 bytes of the test pattern
 //   drive           the current drive number
 //   pci             the PCI BIOS services on a machine without the card
+//   handlers        the handlers DOS and the processor call: Ctrl-C and
+//                   critical error in the code segment; INT 0Dh passed on
+//                   from another segment, kept from our own
 //   heap            16 KB blocks until DOS has no more; all given back
 //   squeeze KB PROGRAM ARGS...
 //                   runs PROGRAM with about KB kilobytes of free memory; its
@@ -317,6 +320,94 @@ int cmd_unreal() {
     vv::dos::a20_restore(a20);
     if (a20 != vv::dos::A20Means::found_on)
         check(!vv::dos::a20_is_on(), "A20 goes off again by the means that put it on");
+    return failures;
+}
+
+// ---- handlers ------------------------------------------------------------
+
+// Vector 0Dh's owner before the window opens (IRQ5's, on a PC): counts its
+// calls and keeps what EAX and DS held. It runs on the stack of the code
+// that raised the interrupt, ours, whose SS reaches the data.
+extern "C" {
+uint16_t t_owner_calls;
+uint32_t t_owner_eax;
+uint16_t t_owner_ds;
+void t_owner();
+}
+asm(".pushsection .text.t_owner, \"ax\"\n"
+    "t_owner:\n\t"
+    "incw %ss:t_owner_calls\n\t"
+    "movl %eax, %ss:t_owner_eax\n\t"
+    "movw %ds, %ss:t_owner_ds\n\t"
+    "iretw\n"
+    ".popsection");
+
+uint32_t get_vector(uint8_t n) {
+    IntRegs r = vv::dos::regs();
+    r.eax = 0x3500u | n;
+    vv_int21(&r);
+    return static_cast<uint32_t>(r.es) << 16 | static_cast<uint16_t>(r.ebx);
+}
+
+void set_vector(uint8_t n, uint32_t v) {
+    IntRegs r = vv::dos::regs();
+    r.eax = 0x2500u | n;
+    r.ds = static_cast<uint16_t>(v >> 16);
+    r.edx = static_cast<uint16_t>(v);
+    vv_int21(&r);
+}
+
+// `int 0Dh; retf` in a DOS block of its own, far called with EAX and DS
+// set: what the pass-on must hand over whole. Gives EAX as it came back.
+uint32_t int0d_from_another_segment(uint16_t seg) {
+    const uint8_t stub[] = {0xCD, 0x0D, 0xCB};
+    for (uint16_t k = 0; k < sizeof stub; ++k) vv::dos::far_poke8(seg, k, stub[k]);
+    static uint32_t stub_at;
+    stub_at = static_cast<uint32_t>(seg) << 16;
+    uint32_t eax;
+    asm volatile("pushw %%ds\n\t"
+                 "movl $0x12345678, %%eax\n\t"
+                 "movw $0x1234, %%bx\n\t"
+                 "movw %%bx, %%ds\n\t"
+                 "lcallw *%%ss:%1\n\t"
+                 "popw %%ds"
+                 : "=&a"(eax)
+                 : "m"(stub_at)
+                 : "ebx", "memory", "cc");
+    return eax;
+}
+
+int cmd_handlers() {
+    const uint16_t cs = vv::dos::psp_segment();
+    const uint8_t dos_calls[] = {0x23, 0x24};
+    for (const uint8_t n : dos_calls) {
+        const uint32_t v = get_vector(n);
+        say("vector %xh at %x:%x\r\n", n, static_cast<unsigned>(v >> 16),
+            static_cast<unsigned>(v & 0xFFFF));
+        check(v >> 16 == cs, "DOS's handler is in the code segment");
+    }
+    asm volatile("int $0x23" : : : "memory", "cc");
+    check(true, "Ctrl-C's handler returns");
+
+    const uint32_t found = get_vector(0x0D);
+    set_vector(0x0D, static_cast<uint32_t>(cs) << 16 |
+                         static_cast<uint16_t>(reinterpret_cast<uintptr_t>(&t_owner)));
+    void* block = pf->heap_alloc(16);
+    const auto seg = static_cast<uint16_t>(vv::dos::data_segment() +
+                                           (reinterpret_cast<uintptr_t>(block) >> 4));
+    pf->unreal_start();
+    const uint32_t back = int0d_from_another_segment(seg);
+    check(t_owner_calls == 1, "INT 0Dh from another segment goes to the vector's owner, once");
+    check(t_owner_eax == 0x12345678 && t_owner_ds == 0x1234,
+          "the owner gets EAX and DS as they were");
+    check(back == 0x12345678, "EAX comes back whole");
+    uint32_t eax = 0x9ABCDEF0;
+    asm volatile("int $0x0D" : "+a"(eax) : : "memory", "cc");
+    check(t_owner_calls == 1 && eax == 0x9ABCDEF0,
+          "INT 0Dh from the program's own code stays with the window");
+    pf->unreal_close();
+    pf->heap_free(block);
+    set_vector(0x0D, found);
     return failures;
 }
 
@@ -665,6 +756,7 @@ uint8_t dos_main(int16_t argc, const char* const* argv) {
     if (vv::str_cmp(cmd, "attrib") == 0) result = cmd_attrib(arg);
     if (vv::str_cmp(cmd, "pci") == 0) result = cmd_pci();
     if (vv::str_cmp(cmd, "heap") == 0) result = cmd_heap();
+    if (vv::str_cmp(cmd, "handlers") == 0) result = cmd_handlers();
     if (vv::str_cmp(cmd, "squeeze") == 0) result = cmd_squeeze(argc, argv);
     if (vv::str_cmp(cmd, "drive") == 0) {
         say("drive %u\r\n", pf->dos_getdrive());

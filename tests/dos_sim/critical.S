@@ -8,9 +8,12 @@
         .section .text.start, "ax"
         .globl _start
 _start:
-        movw    $0x2524, %ax
+        movw    $0x2524, %ax            # DS:DX, DS still the PSP's and the code's
         movw    $always_fail, %dx
         int     $0x21
+        movw    %cs, %ax                # the data segment follows the code (dos/com.ld)
+        addw    $__data_para, %ax
+        movw    %ax, %ds
         movw    $0x3D00, %ax
         movw    $name, %dx
         int     $0x21
@@ -38,7 +41,14 @@ not_opened:
         int     $0x21
 
 always_fail:
-        movb    %ah, %cs:handler_ah
+        pushw   %ds
+        pushw   %bx
+        movw    %cs, %bx
+        addw    $__data_para, %bx
+        movw    %bx, %ds
+        movb    %ah, handler_ah
+        popw    %bx
+        popw    %ds
         movb    $3, %al
         iret
 
