@@ -1,5 +1,7 @@
 #include "app/batch.h"
 
+#include "app/card_rom.h"
+#include "app/json_report.h"
 #include "app/operations.h"
 #include "app/texts.h"
 #include "app/verovave.h"
@@ -12,15 +14,7 @@
 namespace vv {
 namespace {
 
-constexpr const char* kResultLines[] = {
-    "Pass!\n\n",
-    "Fail: User break!\n",
-    "Fail: Error opening file!\n",
-    "Fail: Invalid file!\n",
-    "Fail: Disk error!\n",
-    "Fail: Lowlevel hardware error!\n",
-    "Fail: Invalid disk!\n",
-};
+constexpr const auto& kResultLines = text::result_lines;
 
 constexpr char kCardMark = '#';
 
@@ -74,6 +68,27 @@ void result_line(Run& run, Result result, const char* name) {
                         run.fs.failed_write ? "written" : "read");
 }
 
+// The result of a step for scripts, under /j.
+void json_step(Run& run, const char* operation, int16_t devindex, const char* name, Result result,
+               const Difference* difference) {
+    if (run.options.Json_Mode == 0) return;
+    char words[kWordsSize];
+    const bool refused = result == Result::RES_INVALID_FILE && refusal_reason(run, name, words, sizeof words) != 0;
+    json_result(run, JsonResult{.operation = operation, .card = devindex, .file = name, .result = result,
+                                .reason = refused ? words : nullptr, .difference = difference});
+}
+
+// The card's facts for scripts, under /j, before its steps.
+void json_card_facts(Run& run, int16_t devindex, bool set_up) {
+    if (run.options.Json_Mode == 0) return;
+    if (!set_up) return json_card_not_set_up(run, devindex);
+    auto* block = static_cast<uint8_t*>(run.pf.heap_alloc(kBlockSize));
+    CardRom rom;
+    if (block != nullptr) read_card_rom(run, block, true, &rom);
+    json_card(run, devindex, block != nullptr ? &rom : nullptr);
+    if (block != nullptr) run.pf.heap_free(block);
+}
+
 void difference_line(Run& run, const Difference& d) {
     if (run.options.Verbose_Mode == 0) return;
     if (d.count == 0) run.con.printf("Same! CRC-32 %08lX\n\n", static_cast<unsigned long>(d.card_crc));
@@ -90,6 +105,8 @@ Result card_steps(Run& run, int16_t devindex, bool* differs) {
     // window in place: its update would program that card again.
     const bool set_up = flash_setup(run.flash, static_cast<uint16_t>(run.cards.DeviceID),
                                     static_cast<uint16_t>(devindex)) == CardStatus::ok;
+    run.cards.Card_Index = devindex;  // the card in hand
+    json_card_facts(run, devindex, set_up);
     RomNumber chip = RomNumber::ROM_UNKNOWN;
     if (run.task == Task::batch && run.options.Backup_Param != nullptr) {
         progress(run, "Backing up", devindex);
@@ -100,12 +117,14 @@ Result card_steps(Run& run, int16_t devindex, bool* differs) {
             result = backup_card_as(run, chip);
         }
         result_line(run, result, run.backup.text);
+        json_step(run, "backup", devindex, run.backup.text, result, nullptr);
         if (result != Result::RES_PASS || run.options.Param_Mode == 0) return result;
     }
     if (run.task == Task::compare) {
         progress(run, "Comparing", devindex);
         Difference d;
         const Result result = set_up ? compare_card(run, &d) : Result::RES_HW_ERROR;
+        json_step(run, "compare", devindex, run.Update_Name, result, result == Result::RES_PASS ? &d : nullptr);
         if (result != Result::RES_PASS) {
             result_line(run, result, run.Update_Name);
             return result;
@@ -118,6 +137,7 @@ Result card_steps(Run& run, int16_t devindex, bool* differs) {
     Result result = Result::RES_HW_ERROR;
     if (set_up) result = run.options.Backup_Param != nullptr ? update_card_as(run, chip) : update_card(run);
     result_line(run, result, run.Update_Name);
+    json_step(run, "update", devindex, run.Update_Name, result, nullptr);
     if (result == Result::RES_PASS && run.options.Verbose_Mode != 0)
         warn_other_model(run, devindex, run.Update_Name);
     return result;

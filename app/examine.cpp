@@ -1,6 +1,7 @@
 #include "app/examine.h"
 
 #include "app/exit_codes.h"
+#include "app/json_report.h"
 #include "app/texts.h"
 #include "app/wording.h"
 #include "flash/flashsub.h"
@@ -60,16 +61,22 @@ void print_facts(Console& con, const char* name, const ImageFacts& f) {
     if (f.more_images) con.printf("Chained images: more than %u\n", kMaxListedImages + 0u);
 }
 
-// "accepted", or "refused: NAME is ..."; true when accepted.
-bool print_verdict(Console& con, const char* name, const ImageFacts& f, int16_t bios_size,
-                   bool card) {
+// "accepted", or "refused: NAME is ..."; true when accepted. `card`: the
+// card's index, or -1 for a limit judged without one.
+bool print_verdict(Run& run, const char* name, const ImageFacts& f, int16_t bios_size, int16_t card) {
     char words[kWordsSize];
-    if (refusal_words(f, bios_size, card, words, sizeof words) == 0) {
-        con.printf(": accepted\n");
+    const bool accepted = refusal_words(f, bios_size, card >= 0, words, sizeof words) == 0;
+    if (run.options.Json_Mode != 0) {
+        const auto device = static_cast<uint16_t>(run.cards.DeviceID);
+        json_verdict(run, card, bios_size, name, accepted ? nullptr : words,
+                     accepted && card >= 0 && names_other_model(f, device));
+    }
+    if (accepted) {
+        run.con.printf(": accepted\n");
         return true;
     }
-    con.printf(": refused: %s ", name);
-    con.printf("%s\n", words);
+    run.con.printf(": refused: %s ", name);
+    run.con.printf("%s\n", words);
     return false;
 }
 
@@ -78,14 +85,16 @@ bool judge_cards(Run& run, const char* name, const ImageFacts& f) {
     const uint16_t device = static_cast<uint16_t>(run.cards.DeviceID);
     for (int16_t devindex = 0; devindex < run.cards.DeviceCount; ++devindex) {
         if (!set_up_card_line(run, devindex)) {
+            if (run.options.Json_Mode != 0) json_card_not_set_up(run, devindex);
             all = false;
             continue;
         }
+        if (run.options.Json_Mode != 0) json_card(run, devindex, nullptr);
         // Sizing left the ROM decoded; nothing else here needs it. A
         // register that cannot be put back now is put back, or said, at
         // the run's end with every card.
         (void)flash_disable_flash_memory_access(run.flash);
-        const bool accepted = print_verdict(run.con, name, f, run.fs.bios_size, true);
+        const bool accepted = print_verdict(run, name, f, run.fs.bios_size, devindex);
         if (accepted && names_other_model(f, device))
             run.con.printf(text::other_model, devindex + 1, kVendorId, device, f.images[0].vendor,
                            f.images[0].device);
@@ -94,11 +103,11 @@ bool judge_cards(Run& run, const char* name, const ImageFacts& f) {
     return all;
 }
 
-bool judge_limits(Console& con, const char* name, const ImageFacts& f) {
+bool judge_limits(Run& run, const char* name, const ImageFacts& f) {
     bool largest = false;
     for (const int16_t limit : kLimits) {
-        con.printf("%d KB limit", limit);
-        const bool accepted = print_verdict(con, name, f, limit, false);
+        run.con.printf("%d KB limit", limit);
+        const bool accepted = print_verdict(run, name, f, limit, -1);
         if (limit == kLargestLimit) largest = accepted;
     }
     return largest;
@@ -113,6 +122,9 @@ char examine_image(Run& run, bool with_cards, const char* no_card_why) {
     const char* device = fits ? dos_device(name) : nullptr;
     const Result read = fits && device == nullptr ? examine_file(run.pf, name, &facts)
                                                   : Result::RES_OPEN_FAIL;
+    if (read != Result::RES_PASS && run.options.Json_Mode != 0)
+        json_result(run, JsonResult{.operation = "examine", .file = fits ? name : run.options.Examine_Param,
+                                    .result = read});
     if (read == Result::RES_OPEN_FAIL) {
         run.con.printf("Fail: Error opening file!\n");
         if (device != nullptr) run.con.eprintf(text::batch_device_name, name, device);
@@ -121,8 +133,9 @@ char examine_image(Run& run, bool with_cards, const char* no_card_why) {
     if (read != Result::RES_PASS) return exit_code(read);
 
     print_facts(run.con, name, facts);
+    if (run.options.Json_Mode != 0) json_image(run, name, facts);
     if (no_card_why != nullptr) run.con.printf("No card consulted: %s\n", no_card_why);
-    const bool accepted = with_cards ? judge_cards(run, name, facts) : judge_limits(run.con, name, facts);
+    const bool accepted = with_cards ? judge_cards(run, name, facts) : judge_limits(run, name, facts);
     return accepted ? kExitDone : kRefused;
 }
 

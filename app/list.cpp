@@ -1,68 +1,29 @@
 #include "app/list.h"
 
+#include "app/card_rom.h"
 #include "app/exit_codes.h"
+#include "app/json_report.h"
 #include "app/texts.h"
 #include "app/wording.h"
-#include "discovery/romnum.h"
-#include "flash/card_bus.h"
-#include "flash/drivers.h"
-#include "flash/flashsub.h"
-#include "image/crc32.h"
-#include "image/flash_bytes.h"
-#include "image/romimage.h"
 
 namespace vv {
 namespace {
 
-constexpr uint32_t kLengthUnit = 512;
-
-// An unknown chip is read through the window as it answers: the word
-// reads send it no command.
-const ChipFamily& reader_for(const ChipFamily* chip) {
-    return chip != nullptr ? *chip : kChipFamilies[0];
-}
-
-// The byte sum and the CRC-32 of the ROM's first `length` bytes, block by
-// block.
-uint8_t rom_sum(Flash fl, const ChipFamily& chip, uint32_t length, uint8_t* block, uint32_t* crc) {
-    uint32_t sum = 0;
-    uint32_t running = kCrc32Start;
-    CardBus bus(fl);
-    for (uint32_t off = 0; off < length; off += kBlockSize) {
-        chip_read(bus, chip, off, kBlockKB, block);
-        const uint32_t n = length - off < kBlockSize ? length - off : kBlockSize;
-        for (uint32_t k = 0; k < n; ++k) sum += block[k];
-        running = crc32_add(running, block, n);
-    }
-    *crc = crc32_end(running);
-    return static_cast<uint8_t>(sum);
-}
-
-void print_chip(Console& con, const ChipFamily* chip, uint16_t codes) {
-    if (chip != nullptr) con.printf(", %s", chip->name);
-    else con.printf(", unknown chip (ID %02X %02X)", codes & 0xFF, codes >> 8);
+void print_chip(Console& con, const CardRom& r) {
+    if (r.chip != nullptr) con.printf(", %s", r.chip->name);
+    else con.printf(", unknown chip (ID %02X %02X)", r.codes & 0xFF, r.codes >> 8);
 }
 
 // Signature, length byte, sum over that length, PCI data structure.
-void print_rom(Run& run, const ChipFamily& chip, uint8_t* block) {
-    Console& con = run.con;
-    CardBus bus(run.flash);
-    chip_read(bus, chip, 0, kBlockKB, block);
-    const uint8_t b0 = block[0], b1 = block[1], b2 = block[2];
-    FlashBytes rom(bus, chip, block, kBlockSize);
-    PciImage image{};
-    const bool pci = pci_image_at(rom, 0, &image);
-    uint32_t crc = 0;
-    const uint8_t sum = rom_sum(run.flash, chip, b2 * kLengthUnit, block, &crc);
-
-    if (b0 == kSignature0 && b1 == kSignature1) con.printf("; ROM: signature 55 AA");
-    else con.printf("; ROM: no signature (%02X %02X)", b0, b1);
+void print_rom(Console& con, const CardRom& r) {
+    if (r.head[0] == kSignature0 && r.head[1] == kSignature1) con.printf("; ROM: signature 55 AA");
+    else con.printf("; ROM: no signature (%02X %02X)", r.head[0], r.head[1]);
     con.printf(", length ");
-    print_length_kb(con, b2);
-    if (sum == 0) con.printf(" KB, sum 0");
-    else con.printf(" KB, sum 0x%02X, not 0", sum);
-    con.printf(", CRC-32 %08lX", static_cast<unsigned long>(crc));
-    if (pci) con.printf(", PCI data %04X:%04X\n", image.vendor, image.device);
+    print_length_kb(con, r.head[2]);
+    if (r.sum == 0) con.printf(" KB, sum 0");
+    else con.printf(" KB, sum 0x%02X, not 0", r.sum);
+    con.printf(", CRC-32 %08lX", static_cast<unsigned long>(r.crc));
+    if (r.image_count != 0) con.printf(", PCI data %04X:%04X\n", r.images[0].vendor, r.images[0].device);
     else con.printf(", no PCI data\n");
 }
 
@@ -72,28 +33,28 @@ char list_cards(Run& run) {
     Platform& pf = run.pf;
     uint8_t* block = static_cast<uint8_t*>(pf.heap_alloc(kBlockSize));
     if (block == nullptr) return kExitHardwareError;
+    const bool json = run.options.Json_Mode != 0;
     const uint16_t device = static_cast<uint16_t>(run.cards.DeviceID);
     char code = kExitDone;
     for (int16_t devindex = 0; devindex < run.cards.DeviceCount; ++devindex) {
         if (!set_up_card_line(run, devindex)) {
+            if (json) json_card_not_set_up(run, devindex);
             code = kExitHardwareError;
             continue;
         }
         run.con.printf(": device %04X", device);
-        uint16_t codes = 0;
-        const ChipFamily* chip = family_for(identify_chip(run.flash, &codes));
-        // No window address: the card's memory is not read at a guess.
-        if ((chip == nullptr && run.fs.failed_register != kNoRegister) ||
-            flash_enable_flash_memory_access(run.flash) != CardStatus::ok) {
+        CardRom rom;
+        read_card_rom(run, block, json, &rom);
+        if (json) json_card(run, devindex, &rom);
+        if (!rom.read) {
             run.con.printf("; ");
             run.con.printf(text::config_register, run.fs.failed_register,
                            run.fs.failed_write ? "written" : "read");
             code = kExitHardwareError;
             continue;
         }
-        print_chip(run.con, chip, codes);
-        print_rom(run, reader_for(chip), block);
-        (void)flash_disable_flash_memory_access(run.flash);  // put back, or said, at the end
+        print_chip(run.con, rom);
+        print_rom(run.con, rom);
     }
     pf.heap_free(block);
     return code;

@@ -1,5 +1,6 @@
 #include "app/operations.h"
 
+#include "app/log.h"
 #include "discovery/romnum.h"
 #include "image/save.h"
 #include "image/update.h"
@@ -17,8 +18,12 @@ RomNumber identify_card(Run& run) {
 
 // The menu's backup: the user names the file.
 Result backup_card(Run& run) {
-    return SAVE(run.flash, run.job_report(), run.ROM_NUMBER, GivenName{}, run.Save_Name,
-                run.last_flash);
+    LogBefore before;
+    log_begin(run, &before);
+    const Result result = SAVE(run.flash, run.job_report(), run.ROM_NUMBER, GivenName{}, run.Save_Name,
+                               run.last_flash);
+    log_end(run, before, Job::backup, run.Save_Name, result, nullptr);
+    return result;
 }
 
 // A batch run sets up one card after the other; only the one identified at
@@ -37,7 +42,11 @@ RomNumber chip_of_card(Run& run) {
 
 Result backup_card_as(Run& run, RomNumber chip) {
     const GivenName name{.text = run.backup.text, .usable = run.backup.fits};
-    return SAVE(run.flash, run.job_report(), chip, name, run.Save_Name, run.last_flash);
+    LogBefore before;
+    log_begin(run, &before);
+    const Result result = SAVE(run.flash, run.job_report(), chip, name, run.Save_Name, run.last_flash);
+    log_end(run, before, Job::backup, run.Save_Name, result, nullptr);
+    return result;
 }
 
 // A batch run's update takes the name of /f; a /f name too long for
@@ -49,12 +58,20 @@ Result update_card_as(Run& run, RomNumber chip) {
     if (run.scripted())
         name = o.Param_Name_Overlong != nullptr ? GivenName{.text = o.Param_Name_Overlong, .usable = false}
                                                 : GivenName{.text = o.Param_Name, .usable = true};
-    return UPDATE(run.flash, run.job_report(), chip, name, run.Update_Name, run.last_flash);
+    LogBefore before;
+    log_begin(run, &before);
+    const Result result = UPDATE(run.flash, run.job_report(), chip, name, run.Update_Name, run.last_flash);
+    log_end(run, before, Job::update, run.Update_Name, result, nullptr);
+    return result;
 }
 
 Result compare_card(Run& run, Difference* difference) {
     const GivenName name{.text = run.options.Compare_Param, .usable = true};
-    return COMPARE(run.flash, run.job_report(), known_chip(run), name, run.Update_Name, difference);
+    LogBefore before;
+    log_begin(run, &before);
+    const Result result = COMPARE(run.flash, run.job_report(), known_chip(run), name, run.Update_Name, difference);
+    log_end(run, before, Job::compare, run.Update_Name, result, result == Result::RES_PASS ? difference : nullptr);
+    return result;
 }
 
 }  // namespace vv

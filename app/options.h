@@ -17,9 +17,13 @@ struct Options {
     // The scripting switches: /l, and the arguments after /i, /c and /b as
     // given (nullptr: not given). A name is used only when it fits kNameSize.
     uint8_t List_Mode = 0;
+    // /j: results as JSON lines, the prose of standard output left out.
+    uint8_t Json_Mode = 0;
     const char* Examine_Param = nullptr;
     const char* Compare_Param = nullptr;
     const char* Backup_Param = nullptr;
+    // /o: the log to append to.
+    const char* Log_Param = nullptr;
     // /p: the image to pad and the new file.
     const char* Pad_In = nullptr;
     const char* Pad_Out = nullptr;

@@ -1,6 +1,7 @@
 #include "app/pad.h"
 
 #include "app/exit_codes.h"
+#include "app/json_report.h"
 #include "app/texts.h"
 #include "image/given_name.h"
 #include "image/pad.h"
@@ -44,9 +45,7 @@ char refuse(Run& run, const char* in, const ImageFacts& f, PadRefusal why) {
     return exit_code(Result::RES_INVALID_FILE);
 }
 
-}  // namespace
-
-char pad_image_file(Run& run) {
+char pad_task(Run& run) {
     char in[kNameSize];
     char out[kNameSize];
     if (!usable_name(run, run.options.Pad_In, in) || !usable_name(run, run.options.Pad_Out, out))
@@ -76,6 +75,16 @@ char pad_image_file(Run& run) {
                    static_cast<unsigned long>(padded - facts.size), out,
                    static_cast<unsigned long>(padded / 1024));
     return kExitDone;
+}
+
+}  // namespace
+
+char pad_image_file(Run& run) {
+    const char code = pad_task(run);
+    if (run.options.Json_Mode != 0)
+        json_result(run, JsonResult{.operation = "pad", .file = run.options.Pad_In,
+                                    .result = code == kExitDone ? Result::RES_PASS : static_cast<Result>(code - 1), .output = run.options.Pad_Out});
+    return code;
 }
 
 }  // namespace vv

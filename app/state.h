@@ -42,6 +42,12 @@ struct Run {
     uint16_t chip_busdevfun = 0;
     LastFlash last_flash;
 
+    // /o's log: its name and handle (-1: none open), and whether a line
+    // could not be written.
+    char Log_Name[kNameSize] = {};
+    int log = -1;
+    bool log_failed = false;
+
     InteractiveReport interactive;
     BatchReport batch;
     // A run from the command line alone: no screen, no key.

@@ -20,6 +20,8 @@ enum class SwitchAction : uint8_t {
     compare,      // the next argument is the image to compare with
     backup,       // the next argument is the backup name
     pad,          // the next two arguments: the image to pad, the new file
+    json,         // results as JSON lines on standard output, and nothing else there
+    log,          // the next argument is the log to append a line to per operation
     help,         // the help lines, and the run ends
     version,      // the version line, and the run ends
 };
@@ -61,6 +63,12 @@ constexpr Switch kSwitches[] = {
     {.text = "/p", .names = 2,
      .help = "                 /p x:\\in.bin x:\\out.bin - Pad bin image to whole 16 KB blocks\r\n",
      .action = SwitchAction::pad, .task = Task::pad},
+    {.text = "/o", .names = 1,
+     .help = "                 /o x:\\filename.log - Log each backup, update and comparison\r\n",
+     .action = SwitchAction::log, .task = Task::menu},
+    {.text = "/j", .names = 0,
+     .help = "                 /j - Results as JSON, one object a line, on standard output\r\n",
+     .action = SwitchAction::json, .task = Task::menu},
     {.text = "--version", .names = 0,
      .help = "                 --version - Program name and version\r\n",
      .action = SwitchAction::version, .task = Task::menu},

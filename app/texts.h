@@ -138,6 +138,18 @@ constexpr const char* name_too_long = "%s is longer than %d characters\n";
 constexpr const char* other_model = "Warning: card %d is %04X:%04X, the image's PCI data names %04X:%04X\n";
 
 // After the task switches given together: "/b, /f and /c" before it.
+// A batch step's result line under /v, by Result.
+constexpr const char* result_lines[] = {
+    "Pass!\n\n",
+    "Fail: User break!\n",
+    "Fail: Error opening file!\n",
+    "Fail: Invalid file!\n",
+    "Fail: Disk error!\n",
+    "Fail: Lowlevel hardware error!\n",
+    "Fail: Invalid disk!\n",
+};
+
+constexpr const char* json_needs_task = "/j goes with a task: /l, /i, /c, /b, /f or /p\n";
 constexpr const char* tasks_apart = " do not go together: one task a run, or /b with /f\n";
 
 constexpr BoxText wait_box[] = {

@@ -4,7 +4,9 @@
 #include "app/batch.h"
 #include "app/examine.h"
 #include "app/exit_codes.h"
+#include "app/json_report.h"
 #include "app/list.h"
+#include "app/log.h"
 #include "app/menu.h"
 #include "app/operations.h"
 #include "app/pad.h"
@@ -36,12 +38,10 @@ char main_end(Run& run, char code) {
     return kExitHardwareError;
 }
 
-char VEROVAVE_main(Run& run, int16_t argc, const char* const* argv) {
-    run.pf.unreal_start();
-    run.options.Param_Name[0] = '\0';
-    const ScanEnd scan = scan_arguments(run, argc, argv);
-    if (scan == ScanEnd::done) return end_with(run, kExitDone);
-    if (scan == ScanEnd::refused) return end_with(run, kExitTasksApart);
+namespace {
+
+// The run after its command line was scanned into a task.
+char run_task(Run& run) {
     // A file's task: no card is looked for.
     if (run.task == Task::pad) return end_with(run, pad_image_file(run));
     if (run.task == Task::examine) {
@@ -50,6 +50,8 @@ char VEROVAVE_main(Run& run, int16_t argc, const char* const* argv) {
         if (why != nullptr) return end_with(run, examine_image(run, false, why));
     }
     if (!backup_spares_image(run)) return end_with(run, exit_code(Result::RES_OPEN_FAIL));
+    // Before any card is touched: a run whose record cannot be kept is not made.
+    if (!open_log(run)) return end_with(run, exit_code(Result::RES_OPEN_FAIL));
     const CardSearch found = find_cards(run);
     if (found == CardSearch::setup_failed) return end_with(run, kExitHardwareError);
     if (found != CardSearch::ready) {
@@ -67,6 +69,29 @@ char VEROVAVE_main(Run& run, int16_t argc, const char* const* argv) {
     if (identify_card(run) == RomNumber::ROM_UNKNOWN)
         return end_with(run, run.fs.failed_register != kNoRegister ? kExitHardwareError : kExitNoCard);
     return run.scripted() ? batch_driver(run) : menu_loop(run);
+}
+
+}  // namespace
+
+char VEROVAVE_main(Run& run, int16_t argc, const char* const* argv) {
+    run.pf.unreal_start();
+    run.options.Param_Name[0] = '\0';
+    const ScanEnd scan = scan_arguments(run, argc, argv);
+    if (scan == ScanEnd::done) return end_with(run, kExitDone);
+    const bool json = run.options.Json_Mode != 0;
+    if (json) run.con.quiet_stdout();
+    char code = kExitTasksApart;
+    if (scan == ScanEnd::refused) {
+        code = end_with(run, kExitTasksApart);
+    } else if (json && !run.scripted()) {
+        run.con.eprintf(text::json_needs_task);  // the menu has no results to give
+        code = end_with(run, kExitTasksApart);
+    } else {
+        code = run_task(run);
+    }
+    close_log(run);
+    if (json) json_end(run, code);
+    return code;
 }
 
 }  // namespace vv

@@ -90,17 +90,20 @@ size_t refusal_words(const ImageFacts& f, int16_t bios_size, bool card, char* ou
     return 0;
 }
 
-void explain_refusal(Run& run, const char* name) {
-    char words[kWordsSize];
+size_t refusal_reason(Run& run, const char* name, char* words, size_t cap) {
     words[0] = '\0';
     ImageFacts facts;
     if (examine_file(run.pf, name, &facts) == Result::RES_PASS) {
         // Valid now, refused then: it changed or failed while it was read.
-        if (refusal_words(facts, run.fs.bios_size, true, words, sizeof words) == 0)
-            facts.whole = false;
-        refusal_words(facts, run.fs.bios_size, true, words, sizeof words);
+        if (refusal_words(facts, run.fs.bios_size, true, words, cap) == 0) facts.whole = false;
+        return refusal_words(facts, run.fs.bios_size, true, words, cap);
     }
-    if (words[0] != '\0') run.con.eprintf("%s %s\n", name, words);
+    return 0;
+}
+
+void explain_refusal(Run& run, const char* name) {
+    char words[kWordsSize];
+    if (refusal_reason(run, name, words, sizeof words) != 0) run.con.eprintf("%s %s\n", name, words);
 }
 
 void warn_other_model(Run& run, int16_t devindex, const char* name) {

@@ -19,7 +19,10 @@ constexpr size_t kWordsSize = 256;
 size_t refusal_words(const ImageFacts& facts, int16_t bios_size, bool card, char* out, size_t cap);
 
 // After an update or a compare refused `name` on the card set up: its
-// reason on standard error, the same words as /i gives.
+// reason, the same words as /i gives, into `words` (kWordsSize); their
+// length, 0 when the file cannot tell.
+size_t refusal_reason(Run& run, const char* name, char* words, size_t cap);
+// The same on standard error.
 void explain_refusal(Run& run, const char* name);
 
 // After an update from `name` passed on card `devindex` under /v: a

@@ -8,6 +8,8 @@ namespace {
 
 constexpr uint8_t kDiskReset = 0x0D;
 constexpr uint8_t kGetDrive = 0x19;
+constexpr uint8_t kGetDate = 0x2A;
+constexpr uint8_t kGetTime = 0x2C;
 constexpr uint8_t kVersion = 0x30;
 constexpr uint8_t kFreeSpace = 0x36;
 constexpr uint8_t kCreate = 0x3C;
@@ -34,6 +36,7 @@ constexpr size_t kTrueNameSize = 128;
 constexpr uint8_t kSeekSet = 0;
 constexpr uint8_t kSeekCur = 1;
 constexpr uint8_t kSeekEnd = 2;
+constexpr uint8_t kAccessWrite = 0x01;
 constexpr uint8_t kGetAttributes = 0;
 constexpr uint8_t kErrFileNotFound = 0x02;
 constexpr uint8_t kErrFileExists = 0x50;
@@ -131,6 +134,17 @@ bool DosPlatform::dos_free_space(uint8_t drive) {
 }
 
 int DosPlatform::file_open(const char* name, FileMode mode) {
+    if (mode == FileMode::append) {
+        // Open for writing, which cuts nothing, then go to the end; a name
+        // that is not there is made.
+        IntRegs r = call_on_name(kOpen, name, kAccessWrite);
+        vv_int21(&r);
+        if (r.carry()) return r.ax() == kErrFileNotFound ? file_open(name, FileMode::write) : -1;
+        const int handle = static_cast<int>(r.eax & 0xFFFF);
+        if (seek(handle, kSeekEnd, 0, nullptr)) return handle;
+        file_close(handle);
+        return -1;
+    }
     // Create truncates an existing file, create new refuses one; open for
     // reading denies nothing.
     const uint8_t function = mode == FileMode::write        ? kCreate
@@ -168,6 +182,26 @@ bool DosPlatform::file_close(int handle) {
     r.ebx = static_cast<uint16_t>(handle);
     vv_int21(&r);
     return !r.carry();
+}
+
+// Two calls: a date read again after the time tells whether midnight
+// passed between them, and the time is then read again.
+bool DosPlatform::local_time(DateTime* now) {
+    IntRegs date = call(kGetDate);
+    vv_int21(&date);
+    IntRegs time = call(kGetTime);
+    vv_int21(&time);
+    IntRegs again = call(kGetDate);
+    vv_int21(&again);
+    if (static_cast<uint16_t>(again.edx) != static_cast<uint16_t>(date.edx)) {
+        date = again;
+        time = call(kGetTime);
+        vv_int21(&time);
+    }
+    *now = DateTime{.year = static_cast<uint16_t>(date.ecx), .month = static_cast<uint8_t>(date.edx >> 8),
+                    .day = static_cast<uint8_t>(date.edx), .hour = static_cast<uint8_t>(time.ecx >> 8),
+                    .minute = static_cast<uint8_t>(time.ecx), .second = static_cast<uint8_t>(time.edx >> 8)};
+    return true;
 }
 
 bool DosPlatform::file_size(int handle, uint32_t* size) {

@@ -49,8 +49,18 @@ int DosFiles::open(const std::string& path, FileMode mode) {
         struct stat st {};
         // DOS opens files, not directories.
         if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return -1;
-        f = std::fopen(path.c_str(), mode == FileMode::read ? "rb" : "wb");
+        f = std::fopen(path.c_str(), mode == FileMode::read ? "rb" : mode == FileMode::append ? "ab" : "wb");
     }
+    return add(f);
+}
+
+int DosFiles::open_to_write(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return add(std::fopen(path.c_str(), "r+b"));
+}
+
+int DosFiles::add(std::FILE* f) {
     if (f == nullptr) return -1;
     for (size_t k = 0; k < files_.size(); ++k) {
         if (files_[k] == nullptr) {

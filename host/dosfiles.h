@@ -14,6 +14,8 @@ public:
     ~DosFiles();
     // -1 on failure; kFileExists when create_new finds the path taken.
     int open(const std::string& path, FileMode mode);
+    // An existing file to write from its start, nothing cut (DOS 3D01h).
+    int open_to_write(const std::string& path);
     size_t read(int handle, void* buffer, size_t size);
     size_t write(int handle, const void* buffer, size_t size);
     bool rewind(int handle);
@@ -25,6 +27,8 @@ public:
     std::FILE* get(int handle) const;
 
 private:
+    int add(std::FILE* f);  // its handle, -1 for nullptr
+
     std::vector<std::FILE*> files_;
 };
 

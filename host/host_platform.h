@@ -30,6 +30,8 @@ public:
     bool file_rename(const char* from, const char* to) override;
     bool file_same(const char* a, const char* b) override;
 
+    // The host's local time.
+    bool local_time(DateTime* now) override;
     void* heap_alloc(size_t size) override;
     void heap_free(void* block) override;
 

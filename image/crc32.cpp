@@ -2,8 +2,9 @@
 
 namespace vv {
 
-// Bit by bit: a 1 KB table would take room the DOS program's one segment
-// does not have, and a 128 KB ROM is summed in well under a second.
+// Bit by bit: a 1 KB table would take room of the DOS program's .COM file,
+// which DOS limits to 65,279 bytes, and a 128 KB ROM is summed in well
+// under a second.
 uint32_t crc32_add(uint32_t crc, const uint8_t* bytes, size_t size) {
     for (size_t k = 0; k < size; ++k) {
         crc ^= bytes[k];

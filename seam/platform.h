@@ -22,8 +22,20 @@ struct DiskStatus {
 };
 
 // write creates or truncates (DOS 3Ch); create_new creates only a name
-// that is not taken (DOS 5Bh), so no one's file is ever truncated.
-enum class FileMode : uint8_t { read, write, create_new };
+// that is not taken (DOS 5Bh), so no one's file is ever truncated; append
+// opens a file to write after its end (DOS 3Dh, then 42h), or creates it
+// when the name is not there: a log keeps what earlier runs wrote.
+enum class FileMode : uint8_t { read, write, create_new, append };
+
+// The PC's local date and time of day, as DOS keeps them.
+struct DateTime {
+    uint16_t year;
+    uint8_t month;   // 1 to 12
+    uint8_t day;     // 1 to 31
+    uint8_t hour;
+    uint8_t minute;
+    uint8_t second;
+};
 
 // file_open's failure for create_new when the name exists (DOS error 50h).
 constexpr int kFileExists = -2;
@@ -136,6 +148,13 @@ public:
     // Whether two names lead to one file: under DOS their canonical names
     // (INT 21h function 60h) are equal; a host also counts links.
     virtual bool file_same(const char* a, const char* b) = 0;
+
+    // The date and time (DOS: INT 21h functions 2Ah and 2Ch); false when
+    // the PC cannot tell.
+    virtual bool local_time(DateTime* now) {
+        (void)now;
+        return false;
+    }
 
     // The DOS heap. nullptr when the memory is not there.
     virtual void* heap_alloc(size_t size) = 0;

@@ -16,6 +16,7 @@
 #include "sim/machine/dos_names.h"
 #include "sim/machine/flash_file.h"
 #include "sim/machine/machine_file.h"
+#include "sim/machine/rtc.h"
 
 namespace vv::sim {
 namespace {
@@ -51,6 +52,10 @@ MachineConfig empty_pc() {
 
 }  // namespace
 
+DateTime Machine::local_time() const {
+    return calendar_date(clock_start_s_ + static_cast<int64_t>(clock_ns_ / 1000000000u));
+}
+
 Machine::Machine() : Machine(empty_pc()) {}
 
 Machine::Machine(const MachineConfig& config)
@@ -68,6 +73,7 @@ Machine::Machine(const MachineConfig& config)
       a20_port92_only_(config.a20_port92_only),
       dos_fail_allowed_(config.dos_fail_allowed),
       dos_version_(config.dos_version),
+      clock_start_s_(config.clock_start.value_or(host_local_seconds())),
       dos_pc_(config.dos_pc),
       read_budget_{config.diskettes[0].read_error_after, config.diskettes[1].read_error_after},
       write_budget_{config.diskettes[0].write_error_after, config.diskettes[1].write_error_after} {

@@ -93,6 +93,9 @@ public:
     bool a20_port92_only() const { return a20_port92_only_; }
     bool dos_fail_allowed() const { return dos_fail_allowed_; }
     uint16_t dos_version() const { return dos_version_; }  // major * 256 + minor
+    // The PC's date and time: where it stood at start, run on by the
+    // modeled clock.
+    DateTime local_time() const;
     const DosPcBoard& dos_pc() const { return dos_pc_; }
     // A DOS read of `count` bytes from a file on diskette `drive` (0 = A:):
     // false when it meets the diskette's read error.
@@ -250,6 +253,7 @@ private:
     bool a20_port92_only_ = false;
     bool dos_fail_allowed_ = true;
     uint16_t dos_version_ = 0x0500;
+    int64_t clock_start_s_ = 0;  // calendar seconds
     DosPcBoard dos_pc_;
     std::array<int64_t, 2> read_budget_{};  // bytes left before the read error; -1: none
     std::array<int64_t, 2> write_budget_{};

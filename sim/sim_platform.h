@@ -44,6 +44,10 @@ public:
     }
 
     uint8_t dos_getdrive() override { return machine_.current_drive(); }
+    bool local_time(DateTime* now) override {
+        *now = machine_.local_time();
+        return true;
+    }
     bool dos_free_space(uint8_t drive) override {
         FreeSpace space{};
         return machine_.free_space(drive, &space);

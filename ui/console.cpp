@@ -90,6 +90,7 @@ void Console::line_feed() {
 }
 
 void Console::vcprintf(const char* fmt, va_list args) {
+    if (quiet_ && !full_screen_) return;
     char text[256];
     size_t n = vformat(text, sizeof text, fmt, args);
     for (size_t k = 0; k < n; ++k) teletype(static_cast<uint8_t>(text[k]));
@@ -105,6 +106,7 @@ void Console::cprintf(const char* fmt, ...) {
 }
 
 void Console::vprint(Stream stream, const char* fmt, va_list args) {
+    if (quiet_ && stream == Stream::out) return;
     char text[256];
     size_t n = vformat(text, sizeof text, fmt, args);
     // The C runtime's text mode: every line feed leaves as CR LF.

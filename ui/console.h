@@ -33,6 +33,9 @@ public:
     void printf(const char* fmt, ...);
     // printf to standard error, which DOS also shows on the console.
     void eprintf(const char* fmt, ...);
+    // From now on printf and cprintf write nothing: standard output is
+    // another writer's (the results for scripts). Standard error stays.
+    void quiet_stdout() { quiet_ = true; }
     int getche();
     uint16_t bios_keybrd(int service);
 
@@ -51,6 +54,7 @@ private:
     int top_ = 1, left_ = 1, bottom_ = kRows, right_ = kCols;
     uint8_t text_ = colour::light_grey;
     uint8_t back_ = colour::black;
+    bool quiet_ = false;
     bool full_screen_ = false;  // set by the first clear; a plain stream before
     int pending_scan_ = -1;     // second half of an extended key for getche
 };

@@ -29,6 +29,7 @@ constexpr uint16_t kInfoNul = 0x0004;
 constexpr const char* kNullDevice = "/dev/null";
 constexpr uint8_t kAccessMask = 0x07;
 constexpr uint8_t kAccessRead = 0x00;
+constexpr uint8_t kAccessWrite = 0x01;
 constexpr size_t kNameMax = 128;
 
 void fail(Regs& r, uint16_t code) {
@@ -167,16 +168,31 @@ void DosFileFunctions::attributes(Regs& r) {
     succeed(r, r.ax());
 }
 
+// Read access, or write access from the file's start (a log seeks to its
+// end with 42h); read and write together are not provided.
 void DosFileFunctions::open(Regs& r) {
-    if ((r.al() & kAccessMask) != kAccessRead) not_provided(0x21, r);  // write access by open
-    if (open_device(r, false)) return;
+    const uint8_t access = r.al() & kAccessMask;
+    if (access != kAccessRead && access != kAccessWrite) not_provided(0x21, r);
+    const bool write = access == kAccessWrite;
+    if (open_device(r, write)) return;
     std::string name, path;
     if (!name_at(r.ds, r.dx(), &name) || !machine_.resolve(name.c_str(), &path))
         return fail(r, kErrPathNotFound);
-    const Kind kind = kind_of(path);
+    bool read_only = false;
+    const Kind kind = kind_of(path, &read_only);
     if (kind == Kind::none) return fail(r, kErrFileNotFound);
-    if (kind == Kind::folder) return fail(r, kErrAccessDenied);
-    open_file(r, name, path, FileMode::read);
+    if (kind == Kind::folder || (write && read_only)) return fail(r, kErrAccessDenied);
+    if (!write) return open_file(r, name, path, FileMode::read);
+    // As for 3Ch: a write-protected diskette is refused at once.
+    if (!machine_.writable(name.c_str())) return fail(r, kErrWriteProtected);
+    const int k = files_.open_to_write(path);
+    if (k < 0) return fail(r, kErrAccessDenied);
+    if (k >= static_cast<int>(sizeof open_ / sizeof open_[0])) {
+        files_.close(k);
+        return fail(r, kErrTooManyFiles);
+    }
+    open_[k] = Open{true, true, drive_of(name)};
+    succeed(r, static_cast<uint16_t>(kFirstFileHandle + k));
 }
 
 void DosFileFunctions::close(Regs& r) {

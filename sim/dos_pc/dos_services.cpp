@@ -1,5 +1,7 @@
 #include "sim/dos_pc/dos_services.h"
 
+#include "sim/machine/rtc.h"
+
 #include <vector>
 
 namespace vv::sim::dospc {
@@ -27,6 +29,8 @@ void DosServices::int21(Regs& r) {
         cpu_.write(static_cast<uint32_t>(r.al()) * 4, vector, sizeof vector);
         return;
     }
+    case 0x2A: return date(r);
+    case 0x2C: return time(r);
     case 0x30: return version(r);
     case 0x36: return free_space(r);
     case 0x3C: return files_.create(r);
@@ -73,6 +77,25 @@ void DosServices::version(Regs& r) {
     r.set_ax(static_cast<uint16_t>((v & 0xFF) << 8 | v >> 8));
     r.set_bx(0xFF00);
     r.set_cx(0);
+}
+
+// CX the year, DH the month, DL the day, AL the day of the week (0:
+// Sunday), from the machine's clock.
+void DosServices::date(Regs& r) {
+    const DateTime t = machine_.local_time();
+    // 1980-01-01 was a Tuesday.
+    const int64_t days = (calendar_seconds(t) - calendar_seconds(DateTime{1980, 1, 1, 0, 0, 0})) / 86400;
+    r.set_cx(t.year);
+    r.set_dx(static_cast<uint16_t>(t.month << 8 | t.day));
+    r.set_al(static_cast<uint8_t>((days + 2) % 7));
+}
+
+// CH the hour, CL the minute, DH the second, DL hundredths (0: the clock
+// counts whole seconds).
+void DosServices::time(Regs& r) {
+    const DateTime t = machine_.local_time();
+    r.set_cx(static_cast<uint16_t>(t.hour << 8 | t.minute));
+    r.set_dx(static_cast<uint16_t>(t.second << 8));
 }
 
 // The multiplex interrupt: only the XMS driver's installation check, which

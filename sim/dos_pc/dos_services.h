@@ -37,6 +37,8 @@ private:
     void ioctl(Regs& r);
     void memory(Regs& r);
     void version(Regs& r);
+    void date(Regs& r);
+    void time(Regs& r);
     void free_space(Regs& r);
 
     Cpu& cpu_;

@@ -2,6 +2,7 @@
 // with every path made absolute.
 #pragma once
 #include <array>
+#include <optional>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -88,6 +89,9 @@ struct MachineConfig {
     bool a20_port92_only = false;  // the keyboard controller does not gate A20
     bool dos_fail_allowed = true;  // DOS offers Fail to a critical-error handler
     uint16_t dos_version = 0x0500;  // what INT 21h 30h tells: major * 256 + minor
+    // The date and time at start, in calendar seconds (sim/machine/rtc.h);
+    // unset: the host's local time when the machine starts.
+    std::optional<int64_t> clock_start{};
     DosPcBoard dos_pc;
 };
 

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "sim/machine.h"
+#include "sim/machine/rtc.h"
 
 namespace vv::sim {
 namespace {
@@ -524,7 +525,7 @@ MachineConfig parse_document(const std::string& text, const std::string& label, 
     if (!doc.is_object()) throw MachineError(label + ": must hold one JSON object { ... }");
     c.only(doc, "", {"cards", "drives", "current_drive", "faults", "bios_dirties_esp", "pci_bios",
                      "a20", "dos_fail_allowed", "dos_version", "a20_at_start", "nmi_at_start",
-                     "cmos_index_readable", "dos_ignore_allowed", "limit_losses"});
+                     "cmos_index_readable", "dos_ignore_allowed", "limit_losses", "clock"});
 
     MachineConfig m;
     if (doc.contains("cards")) {
@@ -566,6 +567,13 @@ MachineConfig parse_document(const std::string& text, const std::string& label, 
     }
     if (doc.contains("dos_fail_allowed"))
         m.dos_fail_allowed = c.flag(doc["dos_fail_allowed"], "dos_fail_allowed");
+    if (doc.contains("clock")) {
+        const json& v = doc["clock"];
+        DateTime t{};
+        if (!v.is_string() || !parse_date_time(v.get<std::string>(), &t))
+            c.fail("clock", "must be a local date and time from 1980 to 2099, \"2026-12-18 09:30:00\"");
+        m.clock_start = calendar_seconds(t);
+    }
     if (doc.contains("dos_version")) {
         const json& v = doc["dos_version"];
         const std::string given = v.is_string() ? v.get<std::string>() : "";

@@ -73,7 +73,9 @@ TEST_P(TaskScan, OneTaskARun) {
     test::FakePlatform pf;
     vv::Run run(pf);
     EXPECT_EQ(scan(run, c.args), c.end);
-    if (c.end == ScanEnd::run) EXPECT_EQ(run.task, c.task);
+    if (c.end == ScanEnd::run) {
+        EXPECT_EQ(run.task, c.task);
+    }
     EXPECT_EQ(pf.finds, 0);
 }
 

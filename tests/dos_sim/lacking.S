@@ -28,8 +28,8 @@ _start:
         movw    $0x4C05, %ax
         int     $0x21
 
-date:                                   # DOS: get date
-        movw    $0x2A00, %ax
+date:                                   # DOS: set date
+        movw    $0x2B00, %ax
         int     $0x21
         jmp     done
 video_mode:                             # BIOS: set video mode 3

@@ -29,7 +29,7 @@ TEST_P(Lacking, EndsWith98NamingIt) {
 INSTANTIATE_TEST_SUITE_P(
     Table, Lacking,
     ::testing::Values(
-        LackingCase{"dos_date", "d", "int 21h AH=2Ah AL=00h"},
+        LackingCase{"dos_set_date", "d", "int 21h AH=2Bh AL=00h"},
         LackingCase{"video_mode", "v", "int 10h AH=00h AL=03h"},
         LackingCase{"key_check", "k", "int 16h AH=01h AL=00h"},
         LackingCase{"pci_byte", "p", "int 1Ah AH=B1h AL=08h"},

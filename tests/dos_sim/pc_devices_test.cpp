@@ -85,11 +85,14 @@ TEST_P(PcRule, IsHeldOrBrokenAsOnARealBoard) {
     } catch (const Finding& f) {
         finding = f.what();
     }
-    if (c.broken == nullptr)
+    if (c.broken == nullptr) {
         EXPECT_EQ(finding, "");
-    else
+    } else {
         EXPECT_NE(finding.find(c.broken), std::string::npos) << finding;
-    if (c.last_read >= 0) EXPECT_EQ(last, c.last_read);
+    }
+    if (c.last_read >= 0) {
+        EXPECT_EQ(last, c.last_read);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -35,6 +35,8 @@ SKIPPED = [
     (r"^emulator> ", "typed at the emulator's own prompt, not in a shell"),
     (r"^scripts/test\.sh$|^ctest ", "runs the tests, this one among them"),
     (r"--target package", "makes the packages in the checkout: the test packages makes them"),
+    (r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d VEROVAVE", "a line of a log file, not a command"),
+    (r"^ansible-playbook ", "PCs with cards to update: the test fleet_playbook runs it on the emulated PC"),
 ]
 
 

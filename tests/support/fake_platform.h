@@ -126,7 +126,8 @@ public:
         if (mode == FileMode::read && !files.count(name)) return -1;
         if (mode != FileMode::read && medium_read_only) return -1;
         if (mode == FileMode::create_new && files.count(name)) return kFileExists;
-        if (mode != FileMode::read) files[name].clear();
+        if (mode == FileMode::write || mode == FileMode::create_new) files[name].clear();
+        if (mode == FileMode::append) files[name];
         handles.push_back({name, mode, 0, true});
         return static_cast<int>(handles.size() - 1);
     }
@@ -188,6 +189,14 @@ public:
         int n = 0;
         for (const Open& o : handles) n += o.open ? 1 : 0;
         return n;
+    }
+
+    // The clock: a fixed time, or none.
+    bool has_time = true;
+    DateTime time{.year = 2026, .month = 12, .day = 18, .hour = 9, .minute = 5, .second = 7};
+    bool local_time(DateTime* now) override {
+        if (has_time) *now = time;
+        return has_time;
     }
 
     // Heap

@@ -56,6 +56,7 @@ std::string MachineFile::json() const {
     if (!cmos_index_readable) j["cmos_index_readable"] = false;
     if (!limit_losses.empty()) j["limit_losses"] = limit_losses;
     if (!dos_version.empty()) j["dos_version"] = dos_version;
+    if (!clock.empty()) j["clock"] = clock;
     return j.dump();
 }
 

@@ -51,6 +51,7 @@ struct MachineFile {
     bool cmos_index_readable = true;  // false: port 70h reads FFh
     std::vector<uint64_t> limit_losses{};  // window reads after which the limits go
     std::string dos_version = "";  // what DOS tells under --dos ("3.20"); empty: the default
+    std::string clock = "";        // the date and time at start; empty: the host's
 
     std::string json() const;
     void write(const std::filesystem::path& file) const;
