@@ -4,13 +4,14 @@
 # that and what the tests need (libfuse3-dev for the real program against
 # the emulated card; ipxe-qemu and seabios: real option ROMs for the image
 # examination tests; lintian: the packages checked as Debian checks them;
-# zlib1g-dev: zlib's CRC-32, the one the program's figures are checked against).
+# zlib1g-dev: zlib's CRC-32, the one the program's figures are checked against;
+# ansible-core: the fleet playbook run against this machine).
 # Further arguments name more packages.
 set -euo pipefail
 build=(cmake ninja-build g++ g++-multilib pkg-config nlohmann-json3-dev libncurses-dev libpci-dev
        libunicorn-dev)
 test=(libgtest-dev libgmock-dev libbenchmark-dev tmux python3 dosbox mtools dosfstools
-      dpkg-dev file libfuse3-dev ipxe-qemu seabios lintian zlib1g-dev)
+      dpkg-dev file libfuse3-dev ipxe-qemu seabios lintian zlib1g-dev ansible-core)
 case "${1:-}" in
   build) shift; packages=("${build[@]}") ;;
   test) shift; packages=("${build[@]}" "${test[@]}") ;;

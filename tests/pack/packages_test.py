@@ -20,7 +20,7 @@ DEBS = {
     "verovave": ({"libpci3", "libncursesw6"}, {"libunicorn2"}, {
         "usr/bin/verovave", "usr/share/man/man1/verovave.1.gz",
         "usr/share/verovave/dos/VEROVAVE.COM", "usr/share/verovave/dos/READ.ME",
-        "usr/share/doc/verovave/copyright", "usr/share/doc/verovave/changelog.gz"}),
+        "usr/share/verovave/ansible/verovave-fleet.yml", "usr/share/doc/verovave/copyright", "usr/share/doc/verovave/changelog.gz"}),
     "verovave-sim": ({"libunicorn2", "libncursesw6"}, {"libpci3"}, {
         "usr/bin/verovave-sim", "usr/share/man/man1/verovave-sim.1.gz",
         "usr/share/doc/verovave-sim/machine.md", "usr/share/doc/verovave-sim/dos_pc.md",
