@@ -49,6 +49,7 @@ bool take(Run& run, const Switch& s, const char* name, const char* second) {
             break;
         case SwitchAction::json: o.Json_Mode = kFlagOn; break;
         case SwitchAction::log: o.Log_Param = name; break;
+        case SwitchAction::card: o.Card_Param = name; break;
         case SwitchAction::help: write_help(run.con); return false;
         case SwitchAction::version: run.con.cprintf("%s", text::version); return false;
     }

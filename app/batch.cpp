@@ -216,7 +216,8 @@ bool names_ready(Run& run) {
             return false;
         }
     }
-    if (run.cards.DeviceCount > 1 && !has_card_mark(run.options.Backup_Param)) {
+    // One card's backup needs no number to tell it from the others'.
+    if (run.cards.DeviceCount > 1 && run.only_card < 0 && !has_card_mark(run.options.Backup_Param)) {
         if (verbose) {
             name_refused(run);
             run.con.eprintf("%s has no %c for the card number, and there are %d cards\n",
@@ -227,7 +228,7 @@ bool names_ready(Run& run) {
     // Every card's name before the first card: a run never stops half-way
     // through the cards for a name.
     for (int16_t number = 1; number <= run.cards.DeviceCount; ++number)
-        if (!backup_name_usable(run, number)) return false;
+        if (run.works_on(static_cast<int16_t>(number - 1)) && !backup_name_usable(run, number)) return false;
     return true;
 }
 
@@ -254,6 +255,7 @@ bool backup_spares_image(Run& run) {
 char batch_driver(Run& run) {
     bool differs = false;
     for (int16_t devindex = 0; devindex < run.cards.DeviceCount; ++devindex) {
+        if (!run.works_on(devindex)) continue;
         // A signal is held for the whole card, so that its result line is
         // written before the program ends and the cards after it are left
         // alone; it takes effect when the hold ends.

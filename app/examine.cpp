@@ -84,6 +84,7 @@ bool judge_cards(Run& run, const char* name, const ImageFacts& f) {
     bool all = true;
     const uint16_t device = static_cast<uint16_t>(run.cards.DeviceID);
     for (int16_t devindex = 0; devindex < run.cards.DeviceCount; ++devindex) {
+        if (!run.works_on(devindex)) continue;
         if (!set_up_card_line(run, devindex)) {
             if (run.options.Json_Mode != 0) json_card_not_set_up(run, devindex);
             all = false;

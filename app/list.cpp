@@ -37,6 +37,7 @@ char list_cards(Run& run) {
     const uint16_t device = static_cast<uint16_t>(run.cards.DeviceID);
     char code = kExitDone;
     for (int16_t devindex = 0; devindex < run.cards.DeviceCount; ++devindex) {
+        if (!run.works_on(devindex)) continue;
         if (!set_up_card_line(run, devindex)) {
             if (json) json_card_not_set_up(run, devindex);
             code = kExitHardwareError;

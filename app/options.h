@@ -22,6 +22,8 @@ struct Options {
     const char* Examine_Param = nullptr;
     const char* Compare_Param = nullptr;
     const char* Backup_Param = nullptr;
+    // /n: the number of the one card to work on, as given.
+    const char* Card_Param = nullptr;
     // /o: the log to append to.
     const char* Log_Param = nullptr;
     // /p: the image to pad and the new file.

@@ -48,6 +48,10 @@ struct Run {
     int log = -1;
     bool log_failed = false;
 
+    // The card /n names (0-based), or -1: every card.
+    int16_t only_card = -1;
+    bool works_on(int16_t devindex) const { return only_card < 0 || devindex == only_card; }
+
     InteractiveReport interactive;
     BatchReport batch;
     // A run from the command line alone: no screen, no key.

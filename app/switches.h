@@ -22,6 +22,7 @@ enum class SwitchAction : uint8_t {
     pad,          // the next two arguments: the image to pad, the new file
     json,         // results as JSON lines on standard output, and nothing else there
     log,          // the next argument is the log to append a line to per operation
+    card,         // the next argument is the number of the one card to work on
     help,         // the help lines, and the run ends
     version,      // the version line, and the run ends
 };
@@ -63,6 +64,9 @@ constexpr Switch kSwitches[] = {
     {.text = "/p", .names = 2,
      .help = "                 /p x:\\in.bin x:\\out.bin - Pad bin image to whole 16 KB blocks\r\n",
      .action = SwitchAction::pad, .task = Task::pad},
+    {.text = "/n", .names = 1,
+     .help = "                 /n number - Work on that card alone (1, 2, ...)\r\n",
+     .action = SwitchAction::card, .task = Task::menu},
     {.text = "/o", .names = 1,
      .help = "                 /o x:\\filename.log - Log each backup, update and comparison\r\n",
      .action = SwitchAction::log, .task = Task::menu},

@@ -149,6 +149,9 @@ constexpr const char* result_lines[] = {
     "Fail: Invalid disk!\n",
 };
 
+constexpr const char* card_needs_task = "/n goes with a task: /l, /i, /c, /b or /f\n";
+constexpr const char* card_number = "/n takes a card's number, 1 to %d, not %s\n";
+constexpr const char* card_not_there = "Card %d is not there: %d found\n";
 constexpr const char* json_needs_task = "/j goes with a task: /l, /i, /c, /b, /f or /p\n";
 constexpr const char* tasks_apart = " do not go together: one task a run, or /b with /f\n";
 

@@ -40,6 +40,25 @@ char main_end(Run& run, char code) {
 
 namespace {
 
+// /n's number into only_card; false, said on standard error, when it is
+// no card's number or goes with no task.
+bool card_number_taken(Run& run) {
+    const char* given = run.options.Card_Param;
+    if (!run.scripted() || run.task == Task::pad) {
+        run.con.eprintf(text::card_needs_task);  // the menu chooses a card itself
+        return false;
+    }
+    int16_t number = 0;
+    for (const char* c = given; *c != '\0' && number <= kMaxCards; ++c)
+        number = *c >= '0' && *c <= '9' ? static_cast<int16_t>(number * 10 + (*c - '0')) : kMaxCards + 1;
+    if (given[0] == '\0' || number < 1 || number > kMaxCards) {
+        run.con.eprintf(text::card_number, kMaxCards, given);
+        return false;
+    }
+    run.only_card = static_cast<int16_t>(number - 1);
+    return true;
+}
+
 // The run after its command line was scanned into a task.
 char run_task(Run& run) {
     // A file's task: no card is looked for.
@@ -59,6 +78,10 @@ char run_task(Run& run) {
         // card to judge it against; two models in one PC end any run.
         if (run.task == Task::examine && !run.batch.saw_both_models())
             return end_with(run, examine_image(run, false));
+        return end_with(run, kExitNoCard);
+    }
+    if (run.only_card >= run.cards.DeviceCount) {
+        run.con.eprintf(text::card_not_there, run.only_card + 1, run.cards.DeviceCount);
         return end_with(run, kExitNoCard);
     }
     // Neither needs the chip identified: an unknown one is listed as such.
@@ -85,6 +108,8 @@ char VEROVAVE_main(Run& run, int16_t argc, const char* const* argv) {
         code = end_with(run, kExitTasksApart);
     } else if (json && !run.scripted()) {
         run.con.eprintf(text::json_needs_task);  // the menu has no results to give
+        code = end_with(run, kExitTasksApart);
+    } else if (run.options.Card_Param != nullptr && !card_number_taken(run)) {
         code = end_with(run, kExitTasksApart);
     } else {
         code = run_task(run);

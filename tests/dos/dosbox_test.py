@@ -28,6 +28,7 @@ HELP = (b"Syntax: VEROVAVE /? - help\r\n"
         b"                 /c x:\\filename.bin - Compare BIOS with bin image, no flashing\r\n"
         b"                 /b x:\\backup#.bin - Backup BIOS of each card, # = card number\r\n"
         b"                 /p x:\\in.bin x:\\out.bin - Pad bin image to whole 16 KB blocks\r\n"
+        b"                 /n number - Work on that card alone (1, 2, ...)\r\n"
         b"                 /o x:\\filename.log - Log each backup, update and comparison\r\n"
         b"                 /j - Results as JSON, one object a line, on standard output\r\n"
         b"                 --version - Program name and version\r\n")

@@ -596,6 +596,22 @@ const Case kCases[] = {
     {.name = "pad_into_a_device", .cards = {kW29C}, .args = {"/p", "a:\\t.bin", "c:\\nul.bin"},
      .code = 3, .out = "Fail: Error opening file!\n", .err = "c:\\nul.bin names the DOS device NUL, not a file\n",
      .files = {{"floppy-a/T.BIN", kTail}}},
+    // One card of several: the others are neither backed up nor touched.
+    {.name = "one_card_backed_up_and_updated", .cards = {kW29C, kW29C},
+     .args = {"/v", "/n", "2", "/b", "a:\\old.bin", "/f", "a:\\kvx66.bin"}, .code = 0,
+     .out = "Backing up card 2 of 2..Pass!\n\nUpdating card 2 of 2..Pass!\n\n",
+     .made = {{"card0.rom", old_flash(0)},
+              {"card1.rom", programmed(kNew)},
+              {"floppy-a/old.bin", [] {
+                   const Bytes old = old_flash(1);
+                   return Bytes(old.begin(), old.begin() + kOldSize);
+               }()}}},
+    {.name = "one_card_not_there", .cards = {kW29C, kW29C}, .args = {"/n", "3", "/c", "a:\\kvx66.bin"},
+     .code = 1, .out = "", .err = "Card 3 is not there: 2 found\n", .checks = kNothingRead | kCardsUntouched},
+    {.name = "one_card_not_a_number", .cards = {kW29C}, .args = {"/n", "1x", "/l"}, .code = 9, .out = "",
+     .err = "/n takes a card's number, 1 to 10, not 1x\n", .checks = kNoCardSought | kCardsUntouched},
+    {.name = "one_card_without_a_task", .cards = {kW29C}, .args = {"/n", "1"}, .code = 9, .out = "",
+     .err = "/n goes with a task: /l, /i, /c, /b or /f\n", .checks = kNoCardSought | kCardsUntouched},
     // Conventions of the hosts.
     {.name = "help", .cards = {kW29C}, .args = {"--help"}, .code = 0, .out = kHelp,
      .checks = kNothingRead},

@@ -2,7 +2,7 @@
 """The fleet playbook (ansible/verovave-fleet.yml) run twice by ansible-core
 against this machine, its program the emulated PC of this build tree: the
 first run finds the card that differs from the image, backs up and updates
-the PC's cards and fetches the backups; the second finds every card holding
+that card alone and fetches its backup; the second finds every card holding
 the image and changes nothing."""
 import json
 import os
@@ -71,16 +71,17 @@ class Playbook(unittest.TestCase):
 
             changed, out = self.play(work, env)
             self.assertGreater(changed, 0, out)
-            self.assertIn("2 card(s); card(s) 2 differed: every card backed up and updated", out)
-            for k in range(2):
-                self.assertEqual((host / f"card{k}.rom").read_bytes(), new + old[k][len(new):], k)
+            self.assertIn("2 card(s); card(s) 2 differed: backed up and updated", out)
+            # Card 1 untouched, card 2 holding the image.
+            self.assertEqual((host / "card0.rom").read_bytes(), old[0])
+            self.assertEqual((host / "card1.rom").read_bytes(), new + old[1][len(new):])
             runs = list((fetched / "localhost").iterdir())
             self.assertEqual(len(runs), 1, runs)
-            # Each backup is its card's ROM as it was, in whole blocks.
-            for k in range(2):
-                backup = (runs[0] / f"bak{k + 1}.bin").read_bytes()
-                self.assertGreaterEqual(len(backup), len(new), k)
-                self.assertEqual(backup, old[k][:len(backup)], k)
+            # The backup is card 2's ROM as it was, in whole blocks.
+            self.assertEqual([f.name for f in runs[0].iterdir()], ["bak2.bin"])
+            backup = (runs[0] / "bak2.bin").read_bytes()
+            self.assertGreaterEqual(len(backup), len(new))
+            self.assertEqual(backup, old[1][:len(backup)])
 
             cards = [(host / f"card{k}.rom").read_bytes() for k in range(2)]
             changed, out = self.play(work, env)
