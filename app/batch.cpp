@@ -82,20 +82,19 @@ void json_step(Run& run, const char* operation, int16_t devindex, const char* na
 void json_card_facts(Run& run, int16_t devindex, bool set_up) {
     if (run.options.Json_Mode == 0) return;
     if (!set_up) return json_card_not_set_up(run, devindex);
-    auto* block = static_cast<uint8_t*>(run.pf.heap_alloc(kBlockSize));
     CardRom rom;
-    if (block != nullptr) read_card_rom(run, block, true, &rom);
-    json_card(run, devindex, block != nullptr ? &rom : nullptr);
-    if (block != nullptr) run.pf.heap_free(block);
+    json_card(run, devindex, read_card_rom(run, true, &rom) ? &rom : nullptr);
 }
 
 void difference_line(Run& run, const Difference& d) {
     if (run.options.Verbose_Mode == 0) return;
-    if (d.count == 0) run.con.printf("Same! CRC-32 %08lX\n\n", static_cast<unsigned long>(d.card_crc));
-    else
-        run.con.printf("Differs at offset 0x%05lX: %'lu bytes differ! CRC-32 %08lX, image %08lX\n\n",
-                       static_cast<unsigned long>(d.first), static_cast<unsigned long>(d.count),
-                       static_cast<unsigned long>(d.card_crc), static_cast<unsigned long>(d.image_crc));
+    if (d.count == 0) {
+        run.con.printf("Same! CRC-32 %08lX\n\n", static_cast<unsigned long>(d.card_crc));
+        return;
+    }
+    run.con.printf(text::differs, static_cast<unsigned long>(d.first), static_cast<unsigned long>(d.count));
+    run.con.printf(" CRC-32 %08lX, image %08lX\n\n", static_cast<unsigned long>(d.card_crc),
+                   static_cast<unsigned long>(d.image_crc));
 }
 
 // Every step of one card: its backup, saved and closed before the update

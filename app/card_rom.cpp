@@ -66,4 +66,12 @@ void read_card_rom(Run& run, uint8_t* block, bool chain, CardRom* rom) {
     (void)flash_disable_flash_memory_access(run.flash);  // put back, or said, at the end
 }
 
+bool read_card_rom(Run& run, bool chain, CardRom* rom) {
+    auto* block = static_cast<uint8_t*>(run.pf.heap_alloc(kBlockSize));
+    if (block == nullptr) return false;
+    read_card_rom(run, block, chain, rom);
+    run.pf.heap_free(block);
+    return true;
+}
+
 }  // namespace vv

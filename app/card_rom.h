@@ -27,5 +27,8 @@ struct CardRom {
 // left for the run's end to put back. `chain`: the images after the first
 // too, else the first one only.
 void read_card_rom(Run& run, uint8_t* block, bool chain, CardRom* rom);
+// The same with a block of its own; false without memory for one (rom
+// left unread).
+bool read_card_rom(Run& run, bool chain, CardRom* rom);
 
 }  // namespace vv

@@ -1,6 +1,7 @@
 #include "app/json_report.h"
 
 #include "app/exit_codes.h"
+#include "ui/format.h"
 #include "ui/json.h"
 
 namespace vv {
@@ -18,16 +19,7 @@ const char* result_name(Result result) {
 
 void location(JsonLine& j, uint16_t at) {
     char text[8];
-    constexpr char kHex[] = "0123456789abcdef";
-    const unsigned bus = at >> 8, dev = (at >> 3) & 0x1F, fn = at & 0x7;
-    text[0] = kHex[bus >> 4];
-    text[1] = kHex[bus & 0xF];
-    text[2] = ':';
-    text[3] = kHex[dev >> 4];
-    text[4] = kHex[dev & 0xF];
-    text[5] = '.';
-    text[6] = kHex[fn];
-    text[7] = '\0';
+    format(text, sizeof text, "%02x:%02x.%x", at >> 8, (at >> 3) & 0x1F, at & 0x7);
     j.text("location", text);
 }
 

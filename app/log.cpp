@@ -11,13 +11,7 @@ namespace {
 constexpr const char* kJobNames[] = {"backup", "update", "compare"};
 
 // The card's ROM read now, or nothing.
-bool read_rom(Run& run, CardRom* rom) {
-    auto* block = static_cast<uint8_t*>(run.pf.heap_alloc(kBlockSize));
-    if (block == nullptr) return false;
-    read_card_rom(run, block, false, rom);
-    run.pf.heap_free(block);
-    return rom->read;
-}
+bool read_rom(Run& run, CardRom* rom) { return read_card_rom(run, false, rom) && rom->read; }
 
 // The size of the file an operation wrote or read; 0 when it is not there.
 uint32_t file_bytes(Platform& pf, const char* name) {
@@ -33,7 +27,7 @@ uint32_t file_bytes(Platform& pf, const char* name) {
 size_t result_words(Result result, const Difference* d, char* out, size_t cap) {
     if (result == Result::RES_PASS && d != nullptr) {
         if (d->count == 0) return format(out, cap, "Same!");
-        return format(out, cap, "Differs at offset 0x%05lX: %'lu bytes differ!", static_cast<unsigned long>(d->first),
+        return format(out, cap, text::differs, static_cast<unsigned long>(d->first),
                       static_cast<unsigned long>(d->count));
     }
     const auto k = static_cast<uint8_t>(result);

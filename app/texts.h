@@ -149,6 +149,9 @@ constexpr const char* result_lines[] = {
     "Fail: Invalid disk!\n",
 };
 
+// A comparison that differs: its first offset and count, as /v and the log say it.
+constexpr const char* differs = "Differs at offset 0x%05lX: %'lu bytes differ!";
+
 constexpr const char* card_needs_task = "/n goes with a task: /l, /i, /c, /b or /f\n";
 constexpr const char* card_number = "/n takes a card's number, 1 to %d, not %s\n";
 constexpr const char* card_not_there = "Card %d is not there: %d found\n";

@@ -2,7 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
+
+#include "host/local_time.h"
 
 namespace vv::host {
 
@@ -34,15 +35,7 @@ bool HostPlatform::file_same(const char* a, const char* b) {
     return resolve(a, &x) && resolve(b, &y) && same_file(x, y);
 }
 
-bool HostPlatform::local_time(DateTime* now) {
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    if (t == static_cast<std::time_t>(-1) || ::localtime_r(&t, &tm) == nullptr) return false;
-    *now = DateTime{.year = static_cast<uint16_t>(tm.tm_year + 1900), .month = static_cast<uint8_t>(tm.tm_mon + 1),
-                    .day = static_cast<uint8_t>(tm.tm_mday), .hour = static_cast<uint8_t>(tm.tm_hour),
-                    .minute = static_cast<uint8_t>(tm.tm_min), .second = static_cast<uint8_t>(tm.tm_sec)};
-    return true;
-}
+bool HostPlatform::local_time(DateTime* now) { return host_local_time(now); }
 
 void* HostPlatform::heap_alloc(size_t size) { return std::malloc(size); }
 void HostPlatform::heap_free(void* block) { std::free(block); }

@@ -1,5 +1,7 @@
 #include "ui/json.h"
 
+#include "ui/format.h"
+
 namespace vv {
 namespace {
 
@@ -58,13 +60,9 @@ JsonLine& JsonLine::text(const char* key, const char* value) {
 
 JsonLine& JsonLine::number(const char* key, uint32_t value) {
     member(key);
-    char digits[10];
-    uint8_t count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    while (count > 0) put(digits[--count]);
+    char digits[12];
+    format(digits, sizeof digits, "%lu", static_cast<unsigned long>(value));
+    put(digits);
     return *this;
 }
 

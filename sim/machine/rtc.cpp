@@ -1,7 +1,8 @@
 #include "sim/machine/rtc.h"
 
 #include <cstdio>
-#include <ctime>
+
+#include "host/local_time.h"
 
 namespace vv::sim {
 namespace {
@@ -69,14 +70,9 @@ bool parse_date_time(const std::string& text, DateTime* t) {
 }
 
 int64_t host_local_seconds() {
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    ::localtime_r(&now, &tm);
-    return calendar_seconds(DateTime{.year = static_cast<uint16_t>(tm.tm_year + 1900),
-                                     .month = static_cast<uint8_t>(tm.tm_mon + 1),
-                                     .day = static_cast<uint8_t>(tm.tm_mday), .hour = static_cast<uint8_t>(tm.tm_hour),
-                                     .minute = static_cast<uint8_t>(tm.tm_min),
-                                     .second = static_cast<uint8_t>(tm.tm_sec)});
+    DateTime now{.year = 1980, .month = 1, .day = 1, .hour = 0, .minute = 0, .second = 0};
+    host::host_local_time(&now);
+    return calendar_seconds(now);
 }
 
 }  // namespace vv::sim
